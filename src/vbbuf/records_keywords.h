@@ -1,0 +1,50 @@
+#pragma once
+
+// Key-words settings and key-words database settings.
+
+#include "vbbuf/common.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace vb::vbbuf {
+
+struct TKeywordsSettingsRec {
+    char16_t reference_corpus[kPathChars];
+    std::int32_t max_keywords;
+    std::int32_t min_frequency;
+    double min_percent_of_texts;
+    double min_bic;
+    double min_log_ratio;
+    double max_p;
+    bool bic_for_plot_keyness;
+    bool full_lemma_processing;
+    bool text_dispersion_keyness;
+    bool exclude_negative;
+    bool output_all_to_one_file;
+    std::int32_t min_link_type_frequency;
+    std::int32_t min_link_distance;
+    std::int32_t max_link_distance;
+    std::int32_t min_link_strength;
+    std::int32_t max_compute_link_frequency;
+    std::int32_t min_cluster_frequency;
+    char16_t sort; // upper-case first letter of the sort, 'B' = by keyness
+    bool operator==(const TKeywordsSettingsRec &) const = default;
+};
+static_assert(std::is_trivially_copyable_v<TKeywordsSettingsRec>);
+
+struct TKeywordsDatabaseSettingsRec {
+    bool compute_followup_scores;
+    std::int32_t max_followups;
+    std::int32_t min_clump_match_percent;
+    std::int32_t min_kws_per_text;
+    std::int32_t min_frequency;
+    std::int32_t min_associates_texts;
+    std::uint8_t associates_statistic;
+    std::int32_t min_strength; // 0..100
+    std::int32_t max_associates_per_entry;
+    bool operator==(const TKeywordsDatabaseSettingsRec &) const = default;
+};
+static_assert(std::is_trivially_copyable_v<TKeywordsDatabaseSettingsRec>);
+
+} // namespace vb::vbbuf
