@@ -1,0 +1,84 @@
+#include "markup/standard_stringlist.h"
+
+#include "markup/markup_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace vb::markup {
+
+namespace {
+
+// Text of a file: a byte-order mark selects UTF-8 or UTF-16; otherwise the ANSI code page.
+QString DecodeTextFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = uint8_t(bytes[0]) == 0xFF;
+        QString s((bytes.size() - 2) / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const auto a = uint8_t(bytes[2 + 2 * i]), b = uint8_t(bytes[3 + 2 * i]);
+            s[i] = QChar(char16_t(little ? (a | (b << 8)) : ((a << 8) | b)));
+        }
+        return s;
+    }
+    return AnsiToUnicode(bytes);
+}
+
+} // namespace
+
+bool TStandardStringlist::LoadFromFile(const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    clear();
+    const QString text = DecodeTextFile(file.readAll());
+    // Lines end at CR LF, LF or CR.
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
+            continue;
+        const QString line = text.mid(start, i - start);
+        if (i < n && text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')))
+            continue;
+        append(line);
+    }
+    return true;
+}
+
+bool TStandardStringlist::SaveToFile(const QString &fileName) const
+{
+    if (isEmpty() || fileName.isEmpty())
+        return false;
+    QString text = QStringLiteral("; VERBARIUM TOOLS\r\n") + header + QStringLiteral("\r\n");
+    for (const QString &line : *this)
+        text += line + QStringLiteral("\r\n");
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // 8-bit text; a list with characters the ANSI code page lacks (file names in other
+    // scripts) is written as UTF-8 with its byte-order mark instead, so that nothing is lost.
+    const QByteArray ansi = UnicodeToAnsi(text);
+    if (AnsiToUnicode(ansi) == text)
+        file.write(ansi);
+    else
+        file.write("\xEF\xBB\xBF" + text.toUtf8());
+    return file.commit();
+}
+
+QString TStandardStringlist::StandardSyntaxAdvice()
+{
+    return QStringLiteral("; Use ; or [ to start a comment line");
+}
+
+} // namespace vb::markup
