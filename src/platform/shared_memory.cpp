@@ -76,6 +76,10 @@ SharedMemory::Result SharedMemory::OpenOrCreate(const std::string &name, std::si
         }
     } else if (errno == EEXIST) {
         fd = ::shm_open(name.c_str(), O_RDWR, 0600);
+        // Another process may have created the block a moment ago and not sized it yet.
+        struct stat st {};
+        for (int i = 0; fd >= 0 && i < 200 && ::fstat(fd, &st) == 0 && st.st_size == 0; ++i)
+            ::usleep(1000);
     }
     if (fd < 0) {
         m_error = errno;
