@@ -315,3 +315,75 @@ TEST_F(VbbufTest, RequestFromAnotherProcessReachesTheShell)
 }
 
 } // namespace
+
+#include "runtime/globals.h"
+#include "vbbuf/shell_messages.h"
+
+namespace {
+
+struct Received {
+    quint32 msg, wParam, lParam;
+};
+
+QList<Received> Take(QSignalSpy &spy)
+{
+    QList<Received> out;
+    for (const QList<QVariant> &a : spy)
+        out.append({a.at(0).toUInt(), a.at(1).toUInt(), a.at(2).toUInt()});
+    spy.clear();
+    return out;
+}
+
+TEST_F(VbbufTest, ToolMessagesCarryOwnToolAndWindow)
+{
+    vb::platform::MessageWindow shell, tool, other;
+    ASSERT_TRUE(shell.isValid() && tool.isValid() && other.isValid());
+    QSignalSpy toShell(&shell, &vb::platform::MessageWindow::messageReceived);
+    QSignalSpy toTool(&tool, &vb::platform::MessageWindow::messageReceived);
+    QSignalSpy toOther(&other, &vb::platform::MessageWindow::messageReceived);
+    SetShellWnd(shell.id());
+    const auto oldTool = vb::runtime::mini_current_tool_var;
+    const auto oldWnd = vb::runtime::mini_global_own_HWnd;
+    vb::runtime::mini_current_tool_var = 1;
+    vb::runtime::mini_global_own_HWnd = tool.id();
+
+    EXPECT_TRUE(SendCommandToShell(561));
+    QTRY_COMPARE(toShell.count(), 2);
+    QList<Received> r = Take(toShell);
+    EXPECT_EQ(r[0].msg, 1252u); // announced first
+    EXPECT_EQ(r[0].wParam, 1u);
+    EXPECT_EQ(r[0].lParam, tool.id());
+    EXPECT_EQ(r[1].msg, 1025u);
+    EXPECT_EQ(r[1].wParam, 561u | (1u << 16));
+    EXPECT_EQ(r[1].lParam, tool.id());
+
+    EXPECT_TRUE(SendRelayToShell(703));
+    QTRY_COMPARE(toShell.count(), 1);
+    EXPECT_EQ(Take(toShell)[0].msg, 1256u);
+
+    EXPECT_TRUE(SendCommandToSelf(233));
+    QTRY_COMPARE(toTool.count(), 1);
+    EXPECT_EQ(Take(toTool)[0].wParam, 233u | (1u << 16));
+
+    EXPECT_FALSE(SendCommandToWindow(tool.id(), 233)); // never to itself
+    EXPECT_FALSE(SendCommandToWindow(0, 233));
+    EXPECT_TRUE(SendCommandToWindow(other.id(), 4620));
+    QTRY_COMPARE(toOther.count(), 1);
+    QTRY_COMPARE(toShell.count(), 1); // a tool announces itself first
+    Take(toShell);
+
+    // The Controller: no announcement, lParam 16, nothing sent to the shell by itself.
+    vb::runtime::mini_current_tool_var = 16;
+    vb::runtime::mini_global_own_HWnd = shell.id();
+    EXPECT_FALSE(SendCommandToShell(1));
+    EXPECT_TRUE(SendCommandToWindow(other.id(), 1350));
+    QTRY_COMPARE(toOther.count(), 2);
+    EXPECT_EQ(toOther.at(1).at(2).toUInt(), 16u);
+    QTest::qWait(30);
+    EXPECT_EQ(toShell.count(), 0);
+
+    vb::runtime::mini_current_tool_var = oldTool;
+    vb::runtime::mini_global_own_HWnd = oldWnd;
+}
+
+} // namespace
