@@ -2,7 +2,8 @@
 
 #include "markup/entities.h"
 #include "markup/markup_support.h"
-#include "markup/markup_texts.h"
+#include "runtime/globals.h"
+#include "runtime/texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,29 +28,12 @@ const char *const kLabels[kCustomTagFieldCount] = {
 QString Open(const QString &element) { return QLatin1Char('<') + element + QLatin1Char('>'); }
 QString Close(const QString &element) { return QStringLiteral("</") + element + QLatin1Char('>'); }
 
-// Text of the file: a byte-order mark selects UTF-8 or UTF-16, otherwise the ANSI code page.
-QString FileText(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool little = uint8_t(bytes[0]) == 0xFF;
-        QString s((bytes.size() - 2) / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const auto a = uint8_t(bytes[2 + 2 * i]), b = uint8_t(bytes[3 + 2 * i]);
-            s[i] = QChar(char16_t(little ? (a | (b << 8)) : ((a << 8) | b)));
-        }
-        return s;
-    }
-    return AnsiToUnicode(bytes);
-}
-
 } // namespace
 
 QString CustomTagElementName(TCustomtagtype field) { return QString::fromLatin1(kElements[field]); }
 QString CustomTagFieldLabel(TCustomtagtype field) { return QString::fromLatin1(kLabels[field]); }
-QString CustomTagYesWord() { return QStringLiteral("yes"); }
-QString CustomTagNoWord() { return QStringLiteral("no"); }
+QString CustomTagYesWord() { return QString::fromLatin1(runtime::ident_YES); }
+QString CustomTagNoWord() { return QString::fromLatin1(runtime::ident_NO); }
 
 TCustomTagList::TCustomTagList(const QString &userFolder) : m_userFolder(userFolder) {}
 
@@ -114,10 +98,10 @@ int TCustomTagList::DefaultOfNLoadedCustomTagSets()
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         if (onReadFailure)
-            onReadFailure(texts::FailedToRead().arg(name));
+            onReadFailure(runtime::Msgf(runtime::Text::FailedToRead, name));
         return -1;
     }
-    return LoadFromText(entities().Decode(FileText(file.readAll())));
+    return LoadFromText(entities().Decode(DecodeTextFileBytes(file.readAll())));
 }
 
 int TCustomTagList::LoadFromText(const QString &text)

@@ -59,7 +59,7 @@ void AppendCode(QString &out, int32_t code)
 
 } // namespace
 
-bool TEntityRecList::AddIfFormatOK(const QString &line)
+bool TEntityRecList::AddedIfFormatOK(const QString &line)
 {
     for (const QChar separator : {QChar(u'\t'), QChar(u' ')}) {
         const qsizetype p = line.indexOf(separator); // 0-based: position p + 1

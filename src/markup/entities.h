@@ -3,6 +3,8 @@
 // The program-wide list of character entities ("&gt;" for ">"), used to encode values when
 // writing the custom tag sets and to decode that file's text when reading it.
 
+#include "runtime/simple_user_text_file_reader.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -15,14 +17,15 @@ struct TEntity_rec {
     QString human;        // the entity text, "&gt;"
 };
 
-class TEntityRecList {
+// Filled from an entity file (LoadedFromFile of the user-text-file reader) or the defaults.
+class TEntityRecList : public runtime::TSimpleUserTextFileReader {
 public:
-    virtual ~TEntityRecList() = default;
-
     // One entry line: the entity, a tab or a space, then the character's code (decimal, or
-    // hexadecimal after "$" or "0x") or the character itself. False when the line has another
-    // form; such lines are skipped.
-    virtual bool AddIfFormatOK(const QString &line);
+    // hexadecimal after "$" or "0x") or the character itself. Lines of another form are
+    // skipped.
+    void AddIfFormatOK(const QString &line) override { AddedIfFormatOK(line); }
+    // The same; false when the line was skipped.
+    bool AddedIfFormatOK(const QString &line);
     // "&gt; 62", "&lt; 60", "&ast; 42".
     void LoadUpDefaults();
     void Clear() { m_items.clear(); }

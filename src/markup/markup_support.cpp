@@ -1,128 +1,21 @@
 #include "markup/markup_support.h"
 
-#include <QColor>
+#include "runtime/ansi_codepage.h"
+#include "runtime/colours.h"
+
 #include <QHash>
 #include <QMutex>
-#include <QtEndian>
 #include <memory>
-#include <unicode/ucnv.h>
+#include <optional>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
 namespace vb::markup {
 
-bool WriteInt32(QIODevice &dev, int32_t value)
-{
-    char b[4];
-    qToLittleEndian<int32_t>(value, b);
-    return dev.write(b, 4) == 4;
-}
+QString AnsiToUnicode(const QByteArray &bytes) { return runtime::AnsiToString(bytes); }
 
-bool ReadInt32(QIODevice &dev, int32_t &value)
-{
-    char b[4];
-    if (dev.read(b, 4) != 4)
-        return false;
-    value = qFromLittleEndian<int32_t>(b);
-    return true;
-}
-
-bool WriteStringRecord(QIODevice &dev, const QString &s)
-{
-    if (!WriteInt32(dev, int32_t(s.size())))
-        return false;
-    QByteArray bytes(s.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        qToLittleEndian<uint16_t>(s.at(i).unicode(), bytes.data() + 2 * i);
-    return dev.write(bytes) == bytes.size();
-}
-
-bool ReadStringRecord(QIODevice &dev, QString &s)
-{
-    int32_t count = 0;
-    if (!ReadInt32(dev, count) || count < 0)
-        return false;
-    const qint64 left = dev.isSequential() ? dev.bytesAvailable() : dev.size() - dev.pos();
-    if (qint64(count) * 2 > left)
-        return false;
-    const QByteArray bytes = dev.read(qint64(count) * 2);
-    if (bytes.size() != qsizetype(count) * 2)
-        return false;
-    s.resize(count);
-    for (int32_t i = 0; i < count; ++i)
-        s[i] = QChar(qFromLittleEndian<uint16_t>(bytes.constData() + 2 * i));
-    return true;
-}
-
-namespace {
-
-QByteArray AnsiCodePageName()
-{
-    const QByteArray env = qgetenv("VERBARIUM_ANSI_CODEPAGE").trimmed();
-    if (env.isEmpty())
-        return "windows-1252";
-    bool isNumber = false;
-    const int n = env.toInt(&isNumber);
-    if (isNumber)
-        return n == 65001 ? QByteArray("UTF-8") : "windows-" + QByteArray::number(n);
-    return env;
-}
-
-// One converter per call: converters are cheap to open and not thread-safe to share.
-struct ConverterCloser {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-ConverterPtr OpenAnsi()
-{
-    UErrorCode err = U_ZERO_ERROR;
-    ConverterPtr conv(ucnv_open(AnsiCodePageName().constData(), &err));
-    if (U_FAILURE(err) || !conv) {
-        err = U_ZERO_ERROR;
-        conv.reset(ucnv_open("windows-1252", &err));
-    }
-    return conv;
-}
-
-} // namespace
-
-QString AnsiToUnicode(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return {};
-    ConverterPtr conv = OpenAnsi();
-    if (!conv)
-        return QString::fromLatin1(bytes);
-    QString out(bytes.size() * 2 + 16, Qt::Uninitialized);
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(out.data()),
-                                    int32_t(out.size()), bytes.constData(),
-                                    int32_t(bytes.size()), &err);
-    if (U_FAILURE(err))
-        return QString::fromLatin1(bytes);
-    out.truncate(n);
-    return out;
-}
-
-QByteArray UnicodeToAnsi(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    ConverterPtr conv = OpenAnsi();
-    if (!conv)
-        return text.toLatin1();
-    QByteArray out(text.size() * 4 + 16, Qt::Uninitialized);
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()),
-                                      reinterpret_cast<const UChar *>(text.constData()),
-                                      int32_t(text.size()), &err);
-    if (U_FAILURE(err))
-        return text.toLatin1();
-    out.truncate(n);
-    return out;
-}
+QByteArray UnicodeToAnsi(const QString &text) { return runtime::StringToAnsi(text); }
 
 bool IsAnsiRepresentable(QChar c)
 {
@@ -131,6 +24,22 @@ bool IsAnsiRepresentable(QChar c)
     if (c.isSurrogate())
         return false;
     return AnsiToUnicode(UnicodeToAnsi(QString(c))) == QString(c);
+}
+
+QString DecodeTextFileBytes(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = uint8_t(bytes[0]) == 0xFF;
+        QString s((bytes.size() - 2) / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const auto lo = uint8_t(bytes[2 + 2 * i]), hi = uint8_t(bytes[3 + 2 * i]);
+            s[i] = QChar(char16_t(little ? (lo | (hi << 8)) : ((lo << 8) | hi)));
+        }
+        return s;
+    }
+    return AnsiToUnicode(bytes);
 }
 
 uint16_t CharTypeFlags(char16_t c)
@@ -212,12 +121,10 @@ int32_t NameToWebColour(const QString &name)
 {
     QString n = name;
     n.remove(QLatin1Char(' '));
-    if (n.isEmpty() || n.startsWith(QLatin1Char('#')))
+    if (n.isEmpty())
         return -1;
-    const QColor c = QColor::fromString(n.toLower());
-    if (!c.isValid())
-        return -1;
-    return int32_t(uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16));
+    const std::optional<runtime::TColor> colour = runtime::FindNamedColour(n);
+    return colour ? int32_t(*colour & 0xFFFFFF) : -1;
 }
 
 } // namespace vb::markup

@@ -1,33 +1,24 @@
 #pragma once
 
-// Small services that the mark-up lists need from the suite's runtime: the string-record
-// form of streams, 8-bit text in the system ANSI code page, character-type flags, locale
-// comparison and colour names. Kept here so that the mark-up logic stands on its own.
+// Small services of the mark-up lists on top of the shared runtime: 8-bit text, character-type
+// flags, locale comparison and colour names.
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <functional>
 
 namespace vb::markup {
 
-// --- little-endian stream pieces -----------------------------------------------------------
-
-bool WriteInt32(QIODevice &dev, int32_t value);
-bool ReadInt32(QIODevice &dev, int32_t &value);
-// String record: int32 count of UTF-16 code units, then the code units, little-endian.
-bool WriteStringRecord(QIODevice &dev, const QString &s);
-// Fails (without allocating) on a negative count or one beyond the bytes left.
-bool ReadStringRecord(QIODevice &dev, QString &s);
-
 // --- 8-bit text -----------------------------------------------------------------------------
 
-// The system ANSI code page: windows-1252 unless VERBARIUM_ANSI_CODEPAGE names another.
+// The system ANSI code page of the shared runtime.
 QString AnsiToUnicode(const QByteArray &bytes);
 QByteArray UnicodeToAnsi(const QString &text);
 // True when `c` survives a round trip through the ANSI code page.
 bool IsAnsiRepresentable(QChar c);
+// Text of a file: a byte-order mark selects UTF-8 or UTF-16, otherwise the ANSI code page.
+QString DecodeTextFileBytes(const QByteArray &bytes);
 
 // --- characters -----------------------------------------------------------------------------
 
@@ -43,7 +34,8 @@ QString TrimControls(const QString &s);
 
 // --- colours --------------------------------------------------------------------------------
 
-// A CSS named colour (case-insensitive, no spaces) as 0x00BBGGRR; -1 when unknown.
+// A named colour of the shared table (case-insensitive, spaces removed) as 0x00BBGGRR; -1
+// when unknown.
 int32_t NameToWebColour(const QString &name);
 
 } // namespace vb::markup

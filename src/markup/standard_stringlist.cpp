@@ -5,30 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace vb::markup {
 
-namespace {
-
-// Text of a file: a byte-order mark selects UTF-8 or UTF-16; otherwise the ANSI code page.
-QString DecodeTextFile(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool little = uint8_t(bytes[0]) == 0xFF;
-        QString s((bytes.size() - 2) / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const auto a = uint8_t(bytes[2 + 2 * i]), b = uint8_t(bytes[3 + 2 * i]);
-            s[i] = QChar(char16_t(little ? (a | (b << 8)) : ((a << 8) | b)));
-        }
-        return s;
-    }
-    return AnsiToUnicode(bytes);
-}
-
-} // namespace
 
 bool TStandardStringlist::LoadFromFile(const QString &fileName)
 {
@@ -38,7 +17,7 @@ bool TStandardStringlist::LoadFromFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     clear();
-    const QString text = DecodeTextFile(file.readAll());
+    const QString text = DecodeTextFileBytes(file.readAll());
     // Lines end at CR LF, LF or CR.
     qsizetype start = 0;
     const qsizetype n = text.size();

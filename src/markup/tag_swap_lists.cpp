@@ -1,17 +1,23 @@
 #include "markup/tag_swap_lists.h"
 
 #include "markup/markup_support.h"
-#include "markup/markup_texts.h"
+#include "runtime/globals.h"
+#include "runtime/texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
 namespace vb::markup {
+
+using runtime::ByteReader;
+using runtime::ByteWriter;
+using runtime::Msg;
+using runtime::Msgf;
+using runtime::Text;
 
 namespace {
 
@@ -60,24 +66,24 @@ void StoredTagFromPlainBytes(TStoredTagRec &rec, const uint8_t *b, int n)
 
 // --- items ------------------------------------------------------------------------------------
 
-bool TTagStringItem::ReadFromStream(QIODevice &dev)
+bool TTagStringItem::ReadFromStream(ByteReader &r)
 {
     const int n = owner->swap_version > 0 ? kStoredTagPlainSize : kStoredTagUnversionedSize;
     uint8_t b[kStoredTagPlainSize];
-    if (dev.read(reinterpret_cast<char *>(b), n) != n)
+    if (!r.ReadBytes(b, n))
         return false;
     rec = TStoredTagRec();
     StoredTagFromPlainBytes(rec, b, n);
-    return ReadStringRecord(dev, rec.tag) && ReadStringRecord(dev, rec.description);
+    return runtime::ReadAString(r, rec.tag) && runtime::ReadAString(r, rec.description);
 }
 
-bool TTagStringItem::SaveToStream(QIODevice &dev) const
+bool TTagStringItem::SaveToStream(ByteWriter &w) const
 {
     const auto b = StoredTagPlainBytes(rec);
-    dev.write(reinterpret_cast<const char *>(b.data()), kStoredTagPlainSize);
-    WriteStringRecord(dev, rec.tag);
-    WriteStringRecord(dev, rec.description);
-    return true; // a tag item always reports success; the file as a whole is checked on commit
+    w.WriteBytes(b.data(), kStoredTagPlainSize);
+    runtime::WriteAString(w, rec.tag);
+    runtime::WriteAString(w, rec.description);
+    return true;
 }
 
 int TTagStringItem::CompareWithBase() const
@@ -91,25 +97,23 @@ void TTagStringItem::SetBase() const
     static_cast<TTagStringItem *>(owner->base_item.get())->rec = rec;
 }
 
-bool TTranslateTagStringItem::ReadFromStream(QIODevice &dev)
+bool TTranslateTagStringItem::ReadFromStream(ByteReader &r)
 {
-    char b[4];
-    if (dev.read(b, 4) != 4)
+    uint16_t shortForm = 0, c1 = 0;
+    if (!r.ReadUInt16(shortForm) || !r.ReadUInt16(c1))
         return false;
     rec = TTranslateTagRec();
-    rec.short_form = qFromLittleEndian<uint16_t>(b);
-    rec.short_C1 = qFromLittleEndian<uint16_t>(b + 2);
-    return ReadStringRecord(dev, rec.long_form);
+    rec.short_form = shortForm;
+    rec.short_C1 = c1;
+    return runtime::ReadAString(r, rec.long_form);
 }
 
-bool TTranslateTagStringItem::SaveToStream(QIODevice &dev) const
+bool TTranslateTagStringItem::SaveToStream(ByteWriter &w) const
 {
-    char b[4];
-    qToLittleEndian<uint16_t>(rec.short_form, b);
-    qToLittleEndian<uint16_t>(rec.short_C1, b + 2);
-    if (dev.write(b, 4) != 4)
-        return false;
-    return WriteStringRecord(dev, rec.long_form);
+    w.WriteUInt16(rec.short_form);
+    w.WriteUInt16(rec.short_C1);
+    runtime::WriteAString(w, rec.long_form);
+    return true;
 }
 
 int TTranslateTagStringItem::CompareWithBase() const
@@ -142,32 +146,37 @@ void TBaseSwapList::Clear()
     m_items.shrink_to_fit();
 }
 
-bool TBaseSwapList::ReadItemFromStream(QIODevice &dev, int index)
+bool TBaseSwapList::ReadItemFromStream(ByteReader &r, int index)
 {
     if (index < 0 || index >= Count())
         return false;
-    return Item(index)->ReadFromStream(dev);
+    return Item(index)->ReadFromStream(r);
 }
 
-bool TBaseSwapList::SaveItemToStream(QIODevice &dev, int index)
+bool TBaseSwapList::SaveItemToStream(ByteWriter &w, int index)
 {
     if (index < 0 || index >= Count())
         return false;
-    return Item(index)->SaveToStream(dev);
+    return Item(index)->SaveToStream(w);
 }
 
 bool TBaseSwapList::Ask(const QString &caption, const QString &text, int helpContext) const
 {
-    if (m_hooks.silent || !m_hooks.askYesNo)
+    if (IsSilent() || !m_hooks.askYesNo)
         return false;
     return m_hooks.askYesNo(caption, text, helpContext);
+}
+
+bool TBaseSwapList::IsSilent() const
+{
+    return m_hooks.silent.value_or(runtime::Global_run_without_error_messages);
 }
 
 void TBaseSwapList::TryToFuss(const QString &entry)
 {
     ++unusual_count;
-    if (warnings_shown < 5 && m_hooks.warn && !m_hooks.silent)
-        m_hooks.warn(texts::VBWarning(), texts::VBTagFormatWrong().arg(entry, list_name));
+    if (warnings_shown < 5 && m_hooks.warn && !IsSilent())
+        m_hooks.warn(Msg(Text::VBWarning), Msgf(Text::VBTagFormatWrong, entry, list_name));
     if (warnings_shown < 0xFFFF)
         ++warnings_shown;
 }
@@ -209,9 +218,9 @@ void TBaseSwapList::ReadFromUserBytes(const QByteArray &bytes, const QString &fi
     QByteArray narrow = bytes;
     const qsizetype hole = narrow.indexOf('\0');
     if (hole >= 0) {
-        const QString question = fileName + texts::VBHasaHoleAtBytes().arg(hole) +
-                                 QStringLiteral(": ") + texts::VBContinue();
-        if (!Ask(texts::VBWarning(), question, 0))
+        const QString question = fileName + Msgf(Text::VBHasaHoleAtBytes, qint64(hole)) +
+                                 QStringLiteral(": ") + Msg(Text::VBContinue);
+        if (!Ask(Msg(Text::VBWarning), question, 0))
             return;
         narrow.truncate(hole);
     }
@@ -265,16 +274,16 @@ void TBaseSwapList::Tokenise(const QString &text, bool wide)
     }
 }
 
-bool TBaseSwapList::LoadFromStream(QIODevice &dev)
+bool TBaseSwapList::LoadFromStream(ByteReader &r)
 {
     Clear();
     int32_t count = 0;
-    if (!ReadInt32(dev, count))
+    if (!r.ReadInt32(count))
         return false;
     int64_t items = count;
     if (count < 0) {
         int32_t version = 0;
-        if (!ReadInt32(dev, version))
+        if (!r.ReadInt32(version))
             return false;
         swap_version = version;
         items = -int64_t(count);
@@ -283,7 +292,7 @@ bool TBaseSwapList::LoadFromStream(QIODevice &dev)
     // count never makes more items than the bytes can hold.
     for (int64_t i = 0; i < items; ++i) {
         Add(CreateBlank());
-        if (!ReadItemFromStream(dev, Count() - 1)) {
+        if (!ReadItemFromStream(r, Count() - 1)) {
             m_items.pop_back(); // a half-read item is not kept
             return false;
         }
@@ -291,14 +300,14 @@ bool TBaseSwapList::LoadFromStream(QIODevice &dev)
     return true;
 }
 
-bool TBaseSwapList::SaveToStream(QIODevice &dev)
+bool TBaseSwapList::SaveToStream(ByteWriter &w)
 {
     if (swap_version < 1)
         swap_version = 1;
-    WriteInt32(dev, -int32_t(Count()));
-    WriteInt32(dev, swap_version);
+    w.WriteInt32(-int32_t(Count()));
+    w.WriteInt32(swap_version);
     for (int i = 0; i < Count(); ++i)
-        if (!SaveItemToStream(dev, i))
+        if (!SaveItemToStream(w, i))
             return false;
     return true;
 }
@@ -306,24 +315,21 @@ bool TBaseSwapList::SaveToStream(QIODevice &dev)
 bool TBaseSwapList::LoadFromTempFile()
 {
     Clear();
-    QFile file(TempFilename());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!QFileInfo(TempFilename()).isFile() || !runtime::ReadWholeFile(TempFilename(), bytes))
         return false;
-    return LoadFromStream(file);
+    ByteReader r(bytes);
+    return LoadFromStream(r);
 }
 
 bool TBaseSwapList::SavedToTempfile()
 {
     const QString name = TempFilename();
     QDir().mkpath(QFileInfo(name).absolutePath());
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    ByteWriter w;
+    if (!SaveToStream(w))
         return false;
-    if (!SaveToStream(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return runtime::WriteWholeFile(name, w.data());
 }
 
 // --- keep and delete lists ----------------------------------------------------------------------
@@ -350,7 +356,7 @@ void TTagRecList::SetRec(int index, const TStoredTagRec &rec)
 TTagsToKeepList::TTagsToKeepList(uint32_t localeId, uint16_t keptValue, const QString &tempFolder)
     : TTagRecList(localeId, keptValue, tempFolder)
 {
-    list_name = texts::VBTags();
+    list_name = Msg(Text::VBTags);
     base_item = CreateBlank();
 }
 
@@ -471,7 +477,7 @@ void TTagsToKeepList::AddFromUserString(const QString &userEntry)
         return;
     if (!(entry.startsWith(QLatin1Char('<')) && entry.endsWith(QLatin1Char('>')))) {
         ++unusual_count;
-        if (!Ask(texts::VBWarning(), texts::VBIncludeXQ().arg(entry), kHelpTagFiles))
+        if (!Ask(Msg(Text::VBWarning), Msgf(Text::VBIncludeXQ, entry), kHelpTagFiles))
             return;
     }
     rec.tag = entry;
@@ -537,6 +543,8 @@ void TTagsToKeepList::CheckTagPartners()
     for (int i = 0; i < n; ++i) {
         if (m_hooks.yield)
             m_hooks.yield();
+        else
+            runtime::MyYieldProcess();
         const Group &g = groups[size_t(groupIndex[size_t(i)])];
         if (g.size < 2)
             continue; // no same-named counterpart: stays as read
@@ -560,7 +568,7 @@ TTagsToDeleteList::TTagsToDeleteList(uint32_t localeId, uint16_t keptValue,
                                      const QString &tempFolder)
     : TTagRecList(localeId, keptValue, tempFolder)
 {
-    list_name = texts::VBTags();
+    list_name = Msg(Text::VBTags);
     base_item = CreateBlank();
 }
 
@@ -646,7 +654,7 @@ TTagsToTranslateList::TTagsToTranslateList(uint32_t localeId, uint16_t keptValue
                                            const QString &tempFolder)
     : TBaseSwapList(localeId, keptValue, tempFolder)
 {
-    list_name = texts::VBCharacterEntities();
+    list_name = Msg(Text::VBCharacterEntities);
     base_item = CreateBlank();
 }
 

@@ -4,12 +4,14 @@
 // entities to translate): reading a user tag file, pairing tags, and the swap files the
 // tools load the lists from.
 
-#include <QIODevice>
+#include "runtime/byte_stream.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vb::markup {
@@ -65,7 +67,8 @@ struct TagListHooks {
     // Lets the user interface breathe during long work.
     std::function<void()> yield;
     // The program runs without error messages: questions are answered No without asking.
-    bool silent = false;
+    // Unset: the shared runtime's program-wide flag decides.
+    std::optional<bool> silent;
 };
 
 // The colour style's colours a keep list needs (0x00BBGGRR).
@@ -81,8 +84,8 @@ class TTagListObj {
 public:
     explicit TTagListObj(TBaseSwapList *owner) : owner(owner) {}
     virtual ~TTagListObj() = default;
-    virtual bool ReadFromStream(QIODevice &dev) = 0;
-    virtual bool SaveToStream(QIODevice &dev) const = 0;
+    virtual bool ReadFromStream(runtime::ByteReader &r) = 0;
+    virtual bool SaveToStream(runtime::ByteWriter &w) const = 0;
     virtual int CompareWithBase() const = 0;
     virtual void SetBase() const = 0;
     TBaseSwapList *owner;
@@ -91,8 +94,8 @@ public:
 class TTagStringItem : public TTagListObj {
 public:
     using TTagListObj::TTagListObj;
-    bool ReadFromStream(QIODevice &dev) override;
-    bool SaveToStream(QIODevice &dev) const override;
+    bool ReadFromStream(runtime::ByteReader &r) override;
+    bool SaveToStream(runtime::ByteWriter &w) const override;
     int CompareWithBase() const override;
     void SetBase() const override;
     TStoredTagRec rec;
@@ -101,8 +104,8 @@ public:
 class TTranslateTagStringItem : public TTagListObj {
 public:
     using TTagListObj::TTagListObj;
-    bool ReadFromStream(QIODevice &dev) override;
-    bool SaveToStream(QIODevice &dev) const override;
+    bool ReadFromStream(runtime::ByteReader &r) override;
+    bool SaveToStream(runtime::ByteWriter &w) const override;
     int CompareWithBase() const override;
     void SetBase() const override;
     TTranslateTagRec rec;
@@ -122,8 +125,8 @@ public:
     virtual void Clear();
 
     virtual void AddFromUserString(const QString &entry) = 0;
-    virtual bool ReadItemFromStream(QIODevice &dev, int index);
-    virtual bool SaveItemToStream(QIODevice &dev, int index);
+    virtual bool ReadItemFromStream(runtime::ByteReader &r, int index);
+    virtual bool SaveItemToStream(runtime::ByteWriter &w, int index);
     virtual QString TempFilename() const = 0;
     // Reads a user tag file, adding its entries; true when the file exists.
     virtual bool ReadFromUserSpecifiedFile(const QString &fileName);
@@ -132,8 +135,9 @@ public:
 
     bool LoadFromTempFile();
     bool SavedToTempfile();
-    bool LoadFromStream(QIODevice &dev);
-    bool SaveToStream(QIODevice &dev);
+    // The swap-file form: count (negative: versioned), version, items.
+    bool LoadFromStream(runtime::ByteReader &r);
+    bool SaveToStream(runtime::ByteWriter &w);
 
     void TryToFuss(const QString &entry);
     virtual std::unique_ptr<TTagListObj> CreateBlank() = 0;
@@ -152,6 +156,7 @@ public:
 protected:
     void Tokenise(const QString &text, bool wide);
     bool Ask(const QString &caption, const QString &text, int helpContext) const;
+    bool IsSilent() const;
 
     std::vector<std::unique_ptr<TTagListObj>> m_items;
     QString m_tempFolder;

@@ -31,7 +31,7 @@ TEST(EntityRecList, EntryLines)
     };
     for (const auto &c : cases) {
         TEntityRecList list;
-        EXPECT_EQ(list.AddIfFormatOK(QString::fromUtf8(c.line)), c.ok) << c.line;
+        EXPECT_EQ(list.AddedIfFormatOK(QString::fromUtf8(c.line)), c.ok) << c.line;
         ASSERT_EQ(list.Count(), c.ok ? 1 : 0) << c.line;
         if (!c.ok)
             continue;
@@ -59,6 +59,11 @@ TEST(EntityRecList, EncodeAndDecode)
     };
     for (const auto &c : cases)
         EXPECT_EQ(list.Decode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    TEntityRecList fromFile;
+    ASSERT_TRUE(fromFile.LoadedFromBytes("&gt; 62\r\n; comment, &lt; 60\r\n&amp;\t38"));
+    ASSERT_EQ(fromFile.Count(), 2);
+    EXPECT_EQ(fromFile.At(1).human, "&amp;");
+    EXPECT_EQ(fromFile.Decode("&amp;&gt;"), "&>");
     const QString value = QStringLiteral("<tag attr=\"*\">");
     EXPECT_EQ(list.Decode(list.Encode(value)), value);
 }

@@ -1,6 +1,5 @@
 #include "markup/tag_swap_lists.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -297,8 +296,7 @@ TEST(SwapFiles, UnversionedAndDamaged)
     QByteArray old("\1\0\0\0", 4);
     old += QByteArray("\2\0\0\0\x10\0\0\0\x20\0\0\0", 12);
     old += QByteArray("\2\0\0\0<\0p\0\0\0\0\0", 12);
-    QBuffer buf(&old);
-    buf.open(QIODevice::ReadOnly);
+    vb::runtime::ByteReader buf(old);
     TTagsToDeleteList list(0, 0, QString());
     ASSERT_TRUE(list.LoadFromStream(buf));
     EXPECT_EQ(list.swap_version, 0);
@@ -316,9 +314,8 @@ TEST(SwapFiles, UnversionedAndDamaged)
         QByteArray("\xFF\xFF\xFF\xFF\1\0\0\0", 8) + QByteArray(84, '\0') +
             QByteArray("\xFF\xFF\xFF\xFF", 4),                   // negative string length
     };
-    for (QByteArray bytes : damaged) {
-        QBuffer b(&bytes);
-        b.open(QIODevice::ReadOnly);
+    for (const QByteArray &bytes : damaged) {
+        vb::runtime::ByteReader b(bytes);
         TTagsToKeepList l(0, 0, QString());
         EXPECT_FALSE(l.LoadFromStream(b));
         EXPECT_EQ(l.Count(), 0);
