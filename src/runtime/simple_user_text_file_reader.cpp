@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 
 bool IsItemEnd(char16_t c, bool utf16)
 {
@@ -86,7 +88,8 @@ void TSimpleUserTextFileReader::CutIntoItems(const QString &text, bool utf16)
         const qsizetype start = i;
         while (i < n && !IsItemEnd(s[i], utf16))
             ++i;
-        const QString item = QString(reinterpret_cast<const QChar *>(s + start), i - start).trimmed();
+        const QString item
+            = QString(reinterpret_cast<const QChar *>(s + start), i - start).trimmed();
         if (!item.isEmpty()) {
             if (item.startsWith(u';')) {
                 // A comment runs to the end of its line, commas included.

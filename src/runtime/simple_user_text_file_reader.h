@@ -5,7 +5,8 @@
 
 class QIODevice;
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // TSimpleUserTextFileReader: reads a small text file that users edit by hand (entity lists
 // and the like) and hands each item to the descendant's AddIfFormatOK.
@@ -16,7 +17,8 @@ namespace vb::runtime {
 // (UTF-16); each is trimmed and empty ones are skipped. An item beginning with ";" is a
 // comment: the rest of its line (up to the next NUL, LF, FF or CR; in UTF-16 also VT, "(" or
 // ")") is skipped, commas included.
-class TSimpleUserTextFileReader {
+class TSimpleUserTextFileReader
+{
 public:
     virtual ~TSimpleUserTextFileReader() = default;
 
