@@ -1,0 +1,756 @@
+#include "textselection/shared_chosen_files.h"
+
+#include "textselection/folder_walker.h"
+#include "textselection/text_encoding.h"
+#include "textselection/textselection_support.h"
+#include "textselection/zip_archive.h"
+
+#include "runtime/texts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <chrono>
+#include <random>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace vb::textselection
+{
+
+namespace
+{
+
+template <typename T> int Cmp(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+uint64_t FileKey(int64_t size, const QString &name)
+{
+    return uint64_t(qHash(name, size_t(size))) * 1000003u ^ uint64_t(size);
+}
+
+QString ExtensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || name.indexOf(u'/', dot) >= 0)
+        return {};
+    return name.mid(dot);
+}
+
+QString FolderWithoutDelimiter(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+bool FileExists(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Folder names as one short text (at most four of them).
+QString FolderNamesAsText(const QStringList &folders, int most)
+{
+    QStringList parts;
+    for (int i = 0; i < folders.size() && i < most; ++i)
+        parts << folders[i];
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TSharedChosenFilesClass::TSharedChosenFilesClass(
+    bool restrict_3_letter_, uint8_t tool_, BadIndexEvent on_bad_index_)
+    : on_bad_index(std::move(on_bad_index_))
+    , restrict_3_letter(restrict_3_letter_)
+    , tool(tool_)
+{
+    stream_header = QByteArray(kStreamHeaderBytes, '\0');
+}
+
+TSharedChosenFilesClass::~TSharedChosenFilesClass() = default;
+
+void TSharedChosenFilesClass::ClearThem()
+{
+    m_files.clear();
+    m_files.shrink_to_fit();
+    m_notes.clear();
+    m_folders.clear();
+    m_folder_lookup.clear();
+    InvalidateFileIndex();
+    is_sorted = false;
+}
+
+// ---- folders -------------------------------------------------------------------------------
+
+int TSharedChosenFilesClass::FolderIndex(const QString &folder) const
+{
+    // Folder names compare exactly: on this file system "Texts" and "texts" are two folders.
+    return m_folder_lookup.value(folder, -1);
+}
+
+std::pair<bool, int> TSharedChosenFilesClass::GetFolderInfo(const QString &folder)
+{
+    const int idx = FolderIndex(folder);
+    if (idx >= 0)
+        return { false, idx };
+    m_folders << folder;
+    const int added = int(m_folders.size()) - 1;
+    m_folder_lookup.insert(folder, added);
+    return { true, added };
+}
+
+void TSharedChosenFilesClass::RebuildFolderLookup()
+{
+    m_folder_lookup.clear();
+    m_folder_lookup.reserve(m_folders.size());
+    for (int i = 0; i < m_folders.size(); ++i)
+        if (!m_folder_lookup.contains(m_folders[i]))
+            m_folder_lookup.insert(m_folders[i], i);
+}
+
+// ---- adding --------------------------------------------------------------------------------
+
+bool TSharedChosenFilesClass::AddedAFile(TChosenFile_BaseRec rec, const QString &folder)
+{
+    const QString ext = ExtensionOf(rec.filename);
+    if (ext.size() > 4) {
+        if (ext == u".VBpreparsed")
+            return false;
+        const QString lowered = ext.toLower();
+        if (restrict_3_letter && !QStringLiteral(".html.vbencrypted").contains(lowered))
+            return false;
+        rec.is_encrypted = lowered == u".vbencrypted" ? 1 : 0;
+    }
+    if (rec.folder_index < 0 || rec.folder_index >= FolderCount())
+        rec.folder_index = GetFolderInfo(folder).second;
+    m_extra.total_bytes += rec.byte_size;
+    m_files.push_back(std::move(rec));
+    NoteAppended(Count() - 1);
+    return true;
+}
+
+bool TSharedChosenFilesClass::AddIfNotInAlready(TChosenFile_BaseRec rec, const QString &folder)
+{
+    if (FileIndex(rec.byte_size, folder, rec.filename) >= 0)
+        return false;
+    return AddedAFile(std::move(rec), folder);
+}
+
+void TSharedChosenFilesClass::InvalidateFileIndex() const
+{
+    m_file_lookup.clear();
+    m_file_lookup_valid = false;
+}
+
+void TSharedChosenFilesClass::NoteAppended(int index) const
+{
+    if (m_file_lookup_valid) {
+        const auto &r = m_files[size_t(index)];
+        m_file_lookup.emplace(FileKey(r.byte_size, r.filename), index);
+    }
+}
+
+int TSharedChosenFilesClass::FileIndex(
+    int64_t size, const QString &folder, const QString &name) const
+{
+    if (!m_file_lookup_valid) {
+        m_file_lookup.clear();
+        m_file_lookup.reserve(m_files.size());
+        for (int i = 0; i < Count(); ++i)
+            m_file_lookup.emplace(
+                FileKey(m_files[size_t(i)].byte_size, m_files[size_t(i)].filename), i);
+        m_file_lookup_valid = true;
+    }
+    int best = -1;
+    auto [lo, hi] = m_file_lookup.equal_range(FileKey(size, name));
+    for (auto it = lo; it != hi; ++it) {
+        const auto &r = m_files[size_t(it->second)];
+        if (r.byte_size != size || r.filename != name)
+            continue;
+        if (r.folder_index < 0 || r.folder_index >= FolderCount()
+            || m_folders[r.folder_index] != folder)
+            continue;
+        if (best < 0 || it->second < best)
+            best = it->second;
+    }
+    return best;
+}
+
+bool TSharedChosenFilesClass::ToolAddAFile(const QString &full_path)
+{
+    const QFileInfo fi(full_path);
+    if (!fi.isFile())
+        return false;
+    const qint64 size = fi.size();
+    if (size <= 0)
+        return false;
+    TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
+    rec.folder_index = -1;
+    rec.file_time = FileDateTimeFromQDateTime(fi.lastModified());
+    rec.text_date = DateTimeToJulianAddingConst(rec.file_time);
+    rec.byte_size = size;
+    rec.word_count = -1;
+    rec.filename = fi.fileName();
+    return AddIfNotInAlready(std::move(rec), FolderWithoutDelimiter(fi.absolutePath()));
+}
+
+int TSharedChosenFilesClass::AddedFolderContents(
+    const QString &folder, const QString &file_specs, bool sub_folders, bool zip_files)
+{
+    const int before = Count();
+    folder_revisited = false;
+    TPeruseDir walker(file_specs, QStringLiteral("*.*"), zip_files);
+    walker.on_enter_folder = [this](const QString &name) {
+        const auto [is_new, idx] = GetFolderInfo(name);
+        current_folder = idx;
+        if (!is_new)
+            folder_revisited = true;
+        if (on_folder)
+            on_folder(name);
+    };
+    walker.on_file = [this](const WalkedFile &f) {
+        TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
+        rec.folder_index = current_folder;
+        rec.file_time = f.date_time;
+        rec.text_date = DateTimeToJulianAddingConst(f.date_time);
+        rec.byte_size = f.size;
+        rec.word_count = -1;
+        if (f.in_zip) {
+            // A member's folder continues the archive's path and ends with a delimiter.
+            const qsizetype slash = f.name.lastIndexOf(u'/');
+            rec.filename = f.name.mid(slash + 1);
+            const QString member_folder = f.name.left(slash + 1);
+            const auto [is_new, idx] = GetFolderInfo(member_folder);
+            if (!is_new)
+                folder_revisited = true;
+            rec.folder_index = idx;
+            rec.zip_number = f.zip_number;
+            AddedAFile(std::move(rec), member_folder);
+        } else {
+            rec.filename = f.name;
+            AddedAFile(std::move(rec), m_folders.value(current_folder));
+        }
+    };
+    walker.on_yield = [this, before] {
+        if (on_yield)
+            on_yield(Count() - before);
+        YieldToMessageLoop();
+    };
+    SetCancelFlag(false);
+    walker.Walk(FolderWithoutDelimiter(folder), sub_folders);
+    if (folder_revisited)
+        CheckDuplicates();
+    return Count() - before;
+}
+
+// ---- removing ------------------------------------------------------------------------------
+
+void TSharedChosenFilesClass::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_files.erase(m_files.begin() + index);
+    InvalidateFileIndex();
+}
+
+void TSharedChosenFilesClass::Truncate(int n)
+{
+    if (n < 0 || n >= Count())
+        return;
+    m_files.resize(size_t(n));
+    InvalidateFileIndex();
+}
+
+void TSharedChosenFilesClass::KeepOnly(const std::vector<char> &keep)
+{
+    size_t w = 0;
+    for (size_t r = 0; r < m_files.size(); ++r) {
+        if (!keep[r])
+            continue;
+        if (w != r)
+            m_files[w] = std::move(m_files[r]);
+        ++w;
+    }
+    m_files.resize(w);
+    InvalidateFileIndex();
+}
+
+// ---- details -------------------------------------------------------------------------------
+
+TChosenFileDetailsFullRec TSharedChosenFilesClass::GetFullFileDetails(int index)
+{
+    TChosenFileDetailsFullRec full;
+    if (index < 0 || index >= Count()) {
+        static_cast<TChosenFile_BaseRec &>(full) = TChosenFile_BaseRec::Zero();
+        first_in_folder = last_in_folder = false;
+        if (on_bad_index)
+            on_bad_index(index);
+        return full;
+    }
+    static_cast<TChosenFile_BaseRec &>(full) = m_files[size_t(index)];
+    const int fi = full.folder_index;
+    if (fi >= 0 && fi < FolderCount()) {
+        full.folder_name = m_folders[fi];
+        first_in_folder = index == 0 || m_files[size_t(index - 1)].folder_index != fi;
+        last_in_folder = index == Count() - 1 || m_files[size_t(index + 1)].folder_index != fi;
+    }
+    return full;
+}
+
+QString TSharedChosenFilesClass::FolderName(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return m_folders.value(m_files[size_t(index)].folder_index);
+}
+
+QString TSharedChosenFilesClass::FullFilename(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const QString folder = FolderName(index);
+    const QString &name = m_files[size_t(index)].filename;
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString TSharedChosenFilesClass::TempFilewithZipOpened(int index) const
+{
+    if (index < 0 || index >= Count() || m_files[size_t(index)].zip_number < 1)
+        return {};
+    return OpenedAZipFileToTempDir(FullFilename(index), m_files[size_t(index)].zip_number);
+}
+
+TFileContentsTypes TSharedChosenFilesClass::ContentsKind(int index) const
+{
+    return index >= 0 && index < Count() ? m_files[size_t(index)].contents_kind : 0;
+}
+
+void TSharedChosenFilesClass::SetContentsKind(int index, TFileContentsTypes kind)
+{
+    if (index >= 0 && index < Count())
+        m_files[size_t(index)].contents_kind = kind;
+}
+
+int32_t TSharedChosenFilesClass::ZipNumber(int index) const
+{
+    return index >= 0 && index < Count() ? m_files[size_t(index)].zip_number : 0;
+}
+
+void TSharedChosenFilesClass::SetTextDate(int index, double julian)
+{
+    if (index >= 0 && index < Count())
+        m_files[size_t(index)].text_date = julian;
+}
+
+void TSharedChosenFilesClass::SetWantedState(int index, uint8_t state)
+{
+    if (index >= 0 && index < Count())
+        m_files[size_t(index)].wanted_state = state;
+}
+
+void TSharedChosenFilesClass::SetSortTo(uint8_t primary, uint8_t secondary)
+{
+    sort_keys[0] = primary;
+    sort_keys[1] = secondary;
+}
+
+QString TSharedChosenFilesClass::SuggestedFilename() const
+{
+    QString s;
+    if (Count() == 1) {
+        s = m_files[0].filename;
+        const qsizetype dot = s.lastIndexOf(u'.');
+        if (dot > 0)
+            s.truncate(dot);
+    } else if (Count() > 1) {
+        QString folders = FolderNamesAsText(m_folders, 4).left(60);
+        while (folders.endsWith(u'/'))
+            folders.chop(1);
+        s = runtime::Msgf(runtime::Text::p_VBTheseFiles, folders);
+    }
+    // The suggestion is a file name: no folder delimiters in it.
+    s.replace(u'/', u'_');
+    s.remove(QChar(0));
+    return s;
+}
+
+double TSharedChosenFilesClass::ComputedByteDivisions(int divisions) const
+{
+    return divisions > 0 ? double(m_extra.total_bytes) / divisions : double(m_extra.total_bytes);
+}
+
+void TSharedChosenFilesClass::StopCollecting()
+{
+    SetCancelFlag(true);
+    YieldToMessageLoop(true);
+}
+
+// ---- sorting -------------------------------------------------------------------------------
+
+int TSharedChosenFilesClass::CompareEntries(
+    uint8_t key, const TChosenFile_BaseRec &a, const TChosenFile_BaseRec &b) const
+{
+    switch (key) {
+    case sk_folder:
+        return Cmp<int64_t>(a.folder_index, b.folder_index);
+    case sk_filename:
+        return a.filename.compare(b.filename, Qt::CaseInsensitive);
+    case sk_size:
+        return Cmp<int64_t>(a.byte_size, b.byte_size);
+    case sk_words:
+        return Cmp<int64_t>(a.word_count, b.word_count);
+    case sk_kind:
+        return FileContentsComparison(a.contents_kind, b.contents_kind);
+    case sk_date:
+        // Dates compare as whole numbers of the stored value, as every numeric key does.
+        return Cmp<int64_t>(int64_t(a.text_date), int64_t(b.text_date));
+    case sk_wanted:
+        return Cmp<uint8_t>(a.wanted_state, b.wanted_state);
+    default:
+        return 0;
+    }
+}
+
+void TSharedChosenFilesClass::SortRange(
+    std::vector<uint32_t> &perm, int lo, int hi, uint8_t key, bool ascending)
+{
+    const bool names = key == sk_filename && !m_folded_names.empty();
+    auto cmp = [&](uint32_t a, uint32_t b) {
+        int c = names ? Cmp(m_folded_names[a], m_folded_names[b])
+                      : CompareEntries(key, m_files[a], m_files[b]);
+        return ascending ? c : -c;
+    };
+    // Hoare partitioning around the middle entry; the smaller part is sorted by recursion and
+    // the larger by iteration, which bounds the depth without changing the result.
+    while (lo < hi) {
+        int i = lo, j = hi;
+        const uint32_t pivot = perm[size_t((lo + hi) / 2)];
+        do {
+            while (cmp(perm[size_t(i)], pivot) < 0)
+                ++i;
+            while (cmp(perm[size_t(j)], pivot) > 0)
+                --j;
+            if (i <= j) {
+                std::swap(perm[size_t(i)], perm[size_t(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - lo < hi - i) {
+            if (lo < j)
+                SortRange(perm, lo, j, key, ascending);
+            lo = i;
+        } else {
+            if (i < hi)
+                SortRange(perm, i, hi, key, ascending);
+            hi = j;
+        }
+    }
+}
+
+void TSharedChosenFilesClass::ApplyPermutation(const std::vector<uint32_t> &perm)
+{
+    TChosenFilesList sorted;
+    sorted.reserve(m_files.size());
+    for (uint32_t p : perm)
+        sorted.push_back(std::move(m_files[p]));
+    m_files.swap(sorted);
+    InvalidateFileIndex();
+}
+
+void TSharedChosenFilesClass::Shuffle()
+{
+    const uint64_t seed = m_seed
+        ? *m_seed
+        : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())
+            ^ uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    std::mt19937_64 gen(seed);
+    const size_t n = m_files.size();
+    std::uniform_int_distribution<size_t> pick(0, n - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = pick(gen);
+        if (i != j)
+            std::swap(m_files[i], m_files[j]);
+    }
+    InvalidateFileIndex();
+}
+
+void TSharedChosenFilesClass::DoASort(bool ascending)
+{
+    sorting_now = true;
+    sort_ascending[0] = ascending;
+    sort_ascending[1] = sort_ascending[2] = true;
+    sort_level_on[0] = sort_level_on[1] = true;
+    sort_level_on[2] = false;
+    const int n = Count();
+    if (n >= 2) {
+        if (sort_keys[0] == sk_random) {
+            Shuffle();
+        } else {
+            const uint8_t primary = sort_keys[0], secondary = sort_keys[1];
+            if (primary == sk_filename || secondary == sk_filename) {
+                m_folded_names.resize(m_files.size());
+                for (size_t i = 0; i < m_files.size(); ++i)
+                    m_folded_names[i] = m_files[i].filename.toCaseFolded();
+            }
+            std::vector<uint32_t> perm(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                perm[size_t(i)] = uint32_t(i);
+            SortRange(perm, 0, n - 1, primary, ascending);
+            if (sort_level_on[1] && secondary != primary) {
+                auto primaryCmp = [&](uint32_t a, uint32_t b) {
+                    if (primary == sk_filename)
+                        return Cmp(m_folded_names[a], m_folded_names[b]);
+                    return CompareEntries(primary, m_files[a], m_files[b]);
+                };
+                int start = 0;
+                while (start < n) {
+                    int end = start + 1;
+                    while (end < n && primaryCmp(perm[size_t(start)], perm[size_t(end)]) == 0)
+                        ++end;
+                    if (end - start > 1)
+                        SortRange(perm, start, end - 1, secondary, true);
+                    start = end;
+                }
+            }
+            m_folded_names.clear();
+            m_folded_names.shrink_to_fit();
+            ApplyPermutation(perm);
+        }
+        is_sorted = true;
+    }
+    sorting_now = false;
+}
+
+// ---- duplicates ----------------------------------------------------------------------------
+
+void TSharedChosenFilesClass::CheckDuplicates()
+{
+    const uint8_t remembered[3] = { sort_keys[0], sort_keys[1], sort_keys[2] };
+    const bool resort = sort_keys[0] != sk_size;
+    if (resort) {
+        sort_keys[0] = sk_size;
+        DoASort(true);
+    }
+    struct Key {
+        int64_t size;
+        double time;
+        int32_t zip;
+        int32_t folder;
+        const QString *name;
+        bool operator==(const Key &o) const
+        {
+            return size == o.size && time == o.time && zip == o.zip && folder == o.folder
+                && *name == *o.name;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const
+        {
+            return qHash(*k.name, size_t(k.size)) ^ std::hash<double>()(k.time) ^ size_t(k.zip) * 31
+                ^ size_t(k.folder) * 1000003u;
+        }
+    };
+    std::unordered_set<Key, KeyHash> seen;
+    seen.reserve(m_files.size());
+    std::vector<char> keep(m_files.size(), 1);
+    bool any = false;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const auto &r = m_files[i];
+        if (!seen.insert(
+                     Key { r.byte_size, r.file_time, r.zip_number, r.folder_index, &r.filename })
+                 .second) {
+            keep[i] = 0;
+            any = true;
+        }
+    }
+    seen.clear();
+    if (any)
+        KeepOnly(keep);
+    if (resort) {
+        std::copy(remembered, remembered + 3, sort_keys);
+        DoASort(true);
+    }
+}
+
+void TSharedChosenFilesClass::RemoveDuplicates()
+{
+    const uint8_t remembered[3] = { sort_keys[0], sort_keys[1], sort_keys[2] };
+    sort_keys[0] = sk_size;
+    DoASort(true);
+    std::vector<char> keep(m_files.size(), 1);
+    bool any = false;
+    // Sorted by size, equal entries lie in one run of equal size.
+    size_t start = 0;
+    while (start < m_files.size()) {
+        size_t end = start + 1;
+        while (end < m_files.size() && m_files[end].byte_size == m_files[start].byte_size)
+            ++end;
+        if (end - start > 1) {
+            QHash<QPair<int32_t, QString>, bool> seen;
+            for (size_t i = start; i < end; ++i) {
+                const QPair<int32_t, QString> k(m_files[i].folder_index, m_files[i].filename);
+                if (seen.contains(k)) {
+                    keep[i] = 0;
+                    any = true;
+                } else {
+                    seen.insert(k, true);
+                }
+            }
+        }
+        start = end;
+    }
+    if (any)
+        KeepOnly(keep);
+    std::copy(remembered, remembered + 3, sort_keys);
+}
+
+// ---- checks and conversion -----------------------------------------------------------------
+
+int TSharedChosenFilesClass::CheckFilesExist()
+{
+    SetCancelFlag(false);
+    const size_t n = m_files.size();
+    std::vector<char> keep(n, 1);
+    bool any = false;
+    int last_percent = -1;
+    // Consecutive members of one archive share one opening of it.
+    QString open_archive;
+    ZipArchive archive;
+    for (size_t i = 0; i < n; ++i) {
+        if (CancelFlagRaised())
+            break;
+        const int percent = int(i * 100 / n);
+        if (percent != last_percent) {
+            last_percent = percent;
+            if (on_progress)
+                on_progress(percent);
+            YieldToMessageLoop();
+        }
+        auto &r = m_files[i];
+        const QString full = FullFilename(int(i));
+        bool present = false;
+        if (r.zip_number >= 1) {
+            const auto split = SplitZipMemberName(full);
+            if (split) {
+                if (open_archive != split->archive) {
+                    open_archive = archive.Open(split->archive) ? split->archive : QString();
+                }
+                present = !open_archive.isEmpty()
+                    && archive.FindMember(split->inner_path, r.zip_number - 1) >= 0;
+            }
+        } else {
+            present = FileExists(full);
+        }
+        if (present) {
+            r.wanted_state = ws_found;
+        } else {
+            keep[i] = 0;
+            any = true;
+        }
+    }
+    if (any)
+        KeepOnly(keep);
+    return Count();
+}
+
+UnicodeCheckResult TSharedChosenFilesClass::CheckForUnicode(bool thorough)
+{
+    SetCancelFlag(false);
+    UnicodeCheckResult result;
+    const int n = Count();
+    int last_percent = -1;
+    bool have_previous = false;
+    TFileContentsTypes previous = 0;
+    for (int i = 0; i < n; ++i) {
+        if (CancelFlagRaised())
+            return result;
+        const int percent = int(int64_t(i) * 100 / n);
+        if (percent != last_percent) {
+            last_percent = percent;
+            if (on_progress)
+                on_progress(percent);
+        }
+        YieldToMessageLoop();
+        auto &r = m_files[size_t(i)];
+        const QString full = FullFilename(i);
+        TFileContentsTypes kind = 0;
+        if (r.zip_number >= 1) {
+            const auto bytes = ReadZipMember(full, r.zip_number);
+            if (!bytes)
+                continue;
+            kind = FileBufferType(bytes->constData(), bytes->size(), thorough);
+        } else {
+            if (!FileExists(full))
+                continue;
+            kind = FileContentsType(full, thorough);
+        }
+        r.contents_kind = kind;
+        if (have_previous && kind != previous)
+            result.mixed_kinds = true;
+        if (kind & fc_utf8)
+            result.any_utf8 = true;
+        previous = kind;
+        have_previous = true;
+    }
+    if (!CancelFlagRaised() && on_progress)
+        on_progress(100);
+    return result;
+}
+
+void TSharedChosenFilesClass::ConvertUTF8sToUnicode()
+{
+    SetCancelFlag(false);
+    const int n = Count();
+    int last_percent = -1;
+    for (int i = 0; i < n; ++i) {
+        if (CancelFlagRaised())
+            return;
+        const int percent = int(int64_t(i) * 100 / n);
+        if (percent != last_percent) {
+            last_percent = percent;
+            if (on_progress)
+                on_progress(percent);
+        }
+        YieldToMessageLoop();
+        auto &r = m_files[size_t(i)];
+        if (r.zip_number != 0 || (r.contents_kind != fc_utf8 && r.contents_kind != fc_ansi))
+            continue;
+        const QString full = FullFilename(i);
+        QFile in(full);
+        if (!FileExists(full) || !in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = in.readAll();
+        in.close();
+        QString text;
+        if (CheckedUTF(bytes)) {
+            const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+            text = QString::fromUtf8(bom ? bytes.mid(3) : bytes);
+        } else {
+            text = DecodeAnsi(bytes);
+        }
+        if (text.isEmpty() && !bytes.isEmpty())
+            text = QString::fromLatin1(bytes);
+        // The text keeps its own line ends; only its encoding changes.
+        QByteArray out("\xFF\xFE", 2);
+        out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QSaveFile save(full);
+        if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
+            continue;
+        r.contents_kind = fc_utf16le;
+        r.byte_size = out.size();
+    }
+    if (on_progress)
+        on_progress(100);
+}
+
+} // namespace vb::textselection

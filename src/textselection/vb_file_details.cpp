@@ -1,0 +1,295 @@
+#include "textselection/vb_file_details.h"
+
+#include "textselection/text_encoding.h"
+#include "textselection/textselection_support.h"
+
+#include "runtime/globals.h"
+#include "runtime/logging.h"
+#include "runtime/texts.h"
+#include "runtime/tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <sys/stat.h>
+
+namespace vb::textselection
+{
+
+namespace
+{
+constexpr qint64 kMaxListBytes = qint64(1) << 30;
+
+bool IsExistingFile(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && S_ISREG(st.st_mode);
+}
+
+// Text of a list file: a byte-order mark decides; without one, UTF-8 when the bytes are valid
+// UTF-8 (file names on this system are), else the ANSI code page.
+QString DecodeListText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    if (bytes.startsWith("\xFE\xFF")) {
+        QString s((bytes.size() - 2) / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            s[i] = QChar(char16_t((uint8_t(bytes[2 + 2 * i]) << 8) | uint8_t(bytes[3 + 2 * i])));
+        return s;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (CheckedUTF(bytes))
+        return QString::fromUtf8(bytes);
+    return DecodeAnsi(bytes);
+}
+} // namespace
+
+int TVBFileDetails::ReadChosenFromFile(const QString &file_name)
+{
+    ClearThem();
+    if (QFileInfo(file_name).suffix().toLower() == u"txt")
+        return ReadChosenFromPlainTextFile(file_name);
+    if (!IsExistingFile(file_name))
+        return 0;
+    QFile f(file_name);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    if (ReadFromStream(f))
+        return 1;
+    // A stream that breaks off leaves nothing half-loaded.
+    ClearThem();
+    return 0;
+}
+
+int TVBFileDetails::ReadChosenFromPlainTextFile(const QString &file_name)
+{
+    if (!IsExistingFile(file_name))
+        return 0;
+    QFile f(file_name);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxListBytes)
+        return 0;
+    const QString text = DecodeListText(f.readAll());
+    f.close();
+    const QDir list_dir = QFileInfo(file_name).absoluteDir();
+    static const QRegularExpression line_breaks(QStringLiteral("\r\n|\r|\n"));
+    QString date_text;
+    QString current_file;
+    const QStringList lines = text.split(line_breaks);
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        for (const QString &part_raw : line.split(u'\t')) {
+            const QString part = part_raw.trimmed();
+            if (part.isEmpty())
+                continue;
+            // A name without a folder is looked for beside the list.
+            const QString path = QDir::isAbsolutePath(part) ? part : list_dir.filePath(part);
+            if (IsExistingFile(path))
+                current_file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+            else
+                date_text = part;
+        }
+        if (current_file.isEmpty())
+            continue;
+        const QFileInfo fi(current_file);
+        if (!fi.isFile())
+            continue;
+        QString folder = fi.absolutePath();
+        TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
+        rec.folder_index = FolderIndex(folder);
+        rec.file_time = FileDateTimeFromQDateTime(fi.lastModified());
+        const double from_file = DateTimeToJulianAddingConst(rec.file_time);
+        if (!date_text.isEmpty()) {
+            const double parsed = UserStrDateAndTimeParsed(date_text);
+            rec.text_date = parsed != 0 ? parsed : from_file;
+        } else {
+            rec.text_date = from_file;
+        }
+        rec.byte_size = fi.size();
+        rec.word_count = -1;
+        rec.filename = fi.fileName();
+        AddIfNotInAlready(std::move(rec), folder);
+    }
+    Notes() << runtime::Msgf(
+        runtime::Text::p_VBNManyTextFilesLoadedFrom, double(Count()), file_name);
+    return Count() > 0 ? 2 : 0;
+}
+
+bool TVBFileDetails::SaveAllChosenToFile(const QString &file_name)
+{
+    QSaveFile f(file_name);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (!SaveToStream(f)) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+bool TVBFileDetails::WriteAllChosenToFileAsPlainText(const QString &file_name, bool with_dates)
+{
+    QString text;
+    for (int i = 0; i < Count(); ++i) {
+        text += FullFilename(i);
+        if (with_dates && Entry(i).text_date != 0)
+            text += u'\t' + FormatJulianDateAsString(Entry(i).text_date, 11);
+        text += QStringLiteral("\r\n");
+    }
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QSaveFile f(file_name);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+}
+
+QString TVBFileDetails::TempFilename() const
+{
+    return runtime::my_temp_path() + runtime::Tool_Name(tool) + QStringLiteral(".chosen_texts");
+}
+
+bool TVBFileDetails::SavedToTempFile()
+{
+    const QString name = TempFilename();
+    const bool ok = SaveAllChosenToFile(name);
+    if (runtime::global_keeping_log && ok)
+        runtime::AddToLogFile(
+            QStringLiteral("%1 saved %2").arg(name, runtime::YesorNo(ok).toUpper()));
+    return ok;
+}
+
+bool TVBFileDetails::LoadedChosenFromTempFile()
+{
+    return ReadChosenFromFile(TempFilename()) == 1;
+}
+
+bool TVBFileDetails::Print(const QFont &font, uint8_t tool_type, QPrinter *printer)
+{
+    std::unique_ptr<QPrinter> own;
+    if (!printer) {
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            return false;
+        own = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+        printer = own.get();
+    }
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    QFont plain(font.family());
+    plain.setPointSizeF(std::max(8.0, font.pointSizeF() > 0 ? font.pointSizeF() : 8.0));
+    QFont bold = plain;
+    bold.setBold(true);
+
+    const int H = printer->height(), W = printer->width();
+    const int top = H / 10, bottom = H - H / 10, left = W / 10;
+    auto column_end = [&](int c) { return W / 2 + (c - 1) * (W / 10); };
+    int y = top;
+    auto draw = [&](int col, const QString &text, int line_height) {
+        QRect r;
+        int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+        if (col == 0) {
+            r = QRect(left, y, W / 2 - left, line_height);
+            flags |= Qt::AlignLeft;
+        } else {
+            const int end = column_end(col);
+            const int start = col == 1 ? left : column_end(col - 1);
+            r = QRect(start, y, end - start, line_height);
+            flags |= Qt::AlignRight;
+        }
+        painter.save();
+        painter.setClipRect(r);
+        painter.drawText(r, flags, text);
+        painter.restore();
+    };
+
+    painter.setFont(bold);
+    int lh = QFontMetrics(bold, printer).boundingRect(QStringLiteral("Xy")).height();
+    draw(0, runtime::Msgf(runtime::Text::p_VBXTextFiles, runtime::Tool_Name(tool_type)), lh);
+    y += 2 * lh;
+    draw(0, runtime::Msg(runtime::Text::p_VBFilename), lh);
+    draw(2, runtime::Msg(runtime::Text::p_VBSize), lh);
+    draw(3, runtime::Msg(runtime::Text::p_VBWords), lh);
+    draw(4, runtime::Msg(runtime::Text::p_VBUnicode), lh);
+    draw(5, runtime::Msg(runtime::Text::p_VBDate), lh);
+    draw(6, runtime::Msg(runtime::Text::p_VBWanted), lh);
+    y += lh;
+
+    painter.setFont(plain);
+    lh = QFontMetrics(plain, printer).boundingRect(QStringLiteral("Xy")).height();
+    for (int i = 0; i < Count(); ++i) {
+        if (y > bottom) {
+            printer->newPage();
+            y = top;
+        }
+        const auto &r = Entry(i);
+        draw(1, FullFilename(i), lh);
+        draw(2, SizeAsString(r.byte_size), lh);
+        draw(3, WordsAsString(r.word_count), lh);
+        draw(4, KindAsString(r.contents_kind), lh);
+        draw(5, FormatJulianDateAsString(r.text_date, 0), lh);
+        draw(6, WantedAsString(r.wanted_state), lh);
+        y += lh;
+    }
+    return painter.end();
+}
+
+QString TVBFileDetails::FormatJulianDateAsString(double julian, int time_line_base)
+{
+    return JulianToStringRemovingConst(julian, time_line_base);
+}
+
+QString TVBFileDetails::KindAsString(TFileContentsTypes kinds)
+{
+    if (kinds == 0)
+        return QStringLiteral("?");
+    QString s;
+    if (kinds & fc_ansi)
+        s += u'A';
+    if (kinds & fc_utf8)
+        s += u'8';
+    if (kinds & fc_utf16be)
+        s += QStringLiteral("UB");
+    if (kinds & fc_utf16le)
+        s += u'U';
+    if (kinds & (fc_doc_a | fc_doc_b))
+        s += u'D';
+    if (kinds & fc_zip)
+        s += u'Z';
+    return s;
+}
+
+QString TVBFileDetails::SizeAsString(int64_t size)
+{
+    return GroupedNumber(size);
+}
+
+QString TVBFileDetails::WantedAsString(uint8_t state)
+{
+    switch (state) {
+    case ws_not_established:
+        return QStringLiteral("??");
+    case ws_found:
+        return QStringLiteral("OK");
+    case ws_missing:
+        return QStringLiteral("not found");
+    default:
+        return {};
+    }
+}
+
+QString TVBFileDetails::WordsAsString(int32_t words)
+{
+    return words < 1 ? QStringLiteral("??") : GroupedNumber(words);
+}
+
+} // namespace vb::textselection
