@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 namespace vb::vbbuf {
@@ -25,11 +26,15 @@ template <class F> auto With(F f)
     return f(lock.data());
 }
 
+// Compares and copies bytes: a field-wise comparison of the large records costs several
+// times the copy. A record whose padding bytes alone differ counts as changed, which only
+// means one notification more.
 template <class T> bool Assign(T &dst, const T &src)
 {
-    if (dst == src)
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (std::memcmp(&dst, &src, sizeof(T)) == 0)
         return false;
-    dst = src;
+    std::memcpy(&dst, &src, sizeof(T));
     return true;
 }
 
