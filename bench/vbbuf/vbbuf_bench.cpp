@@ -8,7 +8,8 @@
 
 using namespace vb::vbbuf;
 
-namespace {
+namespace
+{
 
 // A session of its own, so that a running suite is never touched.
 struct BenchSession {

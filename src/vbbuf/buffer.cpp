@@ -13,13 +13,15 @@
 #include <thread>
 #include <unistd.h>
 
-namespace vb::vbbuf::detail {
+namespace vb::vbbuf::detail
+{
 
-namespace {
+namespace
+{
 
 struct Attachment {
-    std::mutex guard;                      // serialises attaching and detaching
-    std::atomic<Segment *> segment{nullptr};
+    std::mutex guard; // serialises attaching and detaching
+    std::atomic<Segment *> segment { nullptr };
     vb::platform::SharedMemory shm;
     std::unique_ptr<Segment> local; // used when shared memory cannot be had
     bool shared = false;
@@ -43,8 +45,8 @@ bool InitMutex(pthread_mutex_t *m, bool shared)
         return false;
     bool ok = true;
     if (shared) {
-        ok = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
-             pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0;
+        ok = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0
+            && pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0;
     }
     ok = ok && pthread_mutex_init(m, &attr) == 0;
     pthread_mutexattr_destroy(&attr);
@@ -142,7 +144,7 @@ Segment *UseLocal(Attachment &a)
     if (!a.local) {
         a.local = std::make_unique<Segment>();
         std::memset(a.local.get(), 0, sizeof(Segment));
-        a.local->header = {kMagic, kLayoutVersion, sizeof(Segment), 2, 0};
+        a.local->header = { kMagic, kLayoutVersion, sizeof(Segment), 2, 0 };
         InitMutex(&a.local->mutex, false);
         InitContents(a.local.get());
     }
@@ -165,7 +167,7 @@ bool Setup(bool create)
         return false;
     qWarning("settings buffer: shared memory unavailable (error %d); settings stay private "
              "to this process",
-             a.shm.lastError());
+        a.shm.lastError());
     a.segment.store(UseLocal(a), std::memory_order_release);
     return false;
 }
@@ -181,7 +183,8 @@ Segment *CurrentSegment()
     return State().segment.load(std::memory_order_acquire);
 }
 
-Lock::Lock() : m_segment(CurrentSegment())
+Lock::Lock()
+    : m_segment(CurrentSegment())
 {
     int rc = pthread_mutex_lock(&m_segment->mutex);
     if (rc == EOWNERDEAD) {
@@ -201,7 +204,8 @@ Lock::~Lock()
 
 } // namespace vb::vbbuf::detail
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 bool SetupVbbufSharing()
 {

@@ -8,13 +8,15 @@
 #include <pthread.h>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 // Colour defaults of a style (defaults.cpp).
 void DefaultColours(TColourSettingsRec &colours, int style);
 Colour DefaultPercentBandColour(int band);
 } // namespace vb::vbbuf
 
-namespace vb::vbbuf::detail {
+namespace vb::vbbuf::detail
+{
 
 inline constexpr std::size_t kRequestChars = 1025;
 inline constexpr std::size_t kLongTextChars = 1025;
@@ -173,7 +175,8 @@ inline constexpr std::uint32_t kLayoutVersion = 1;
 Segment *CurrentSegment();
 
 // Holds the buffer's lock for its lifetime.
-class Lock {
+class Lock
+{
 public:
     Lock();
     ~Lock();

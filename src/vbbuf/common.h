@@ -7,26 +7,27 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // A window of the suite (0: none); the same 32-bit value as the platform layer's WindowId.
 using WindowId = std::uint32_t;
 
-inline constexpr int kToolCount = 18;       // tool identifiers 0..17
-inline constexpr int kControllerTool = 16;  // the Controller ("shell")
+inline constexpr int kToolCount = 18; // tool identifiers 0..17
+inline constexpr int kControllerTool = 16; // the Controller ("shell")
 inline constexpr int kNoTool = 17;
-inline constexpr int kListKindCount = 4;    // 0 lemma, 1 match, 2 stop, 3 relation words
-inline constexpr int kListTypeCount = 43;   // result-list kinds 0..42
-inline constexpr int kMenuTagCount = 256;   // menu tags 0..240 (room to spare)
-inline constexpr int kColumnCount = 32;     // result-list columns per tool
-inline constexpr int kTempStringCount = 8;  // scratch strings
+inline constexpr int kListKindCount = 4; // 0 lemma, 1 match, 2 stop, 3 relation words
+inline constexpr int kListTypeCount = 43; // result-list kinds 0..42
+inline constexpr int kMenuTagCount = 256; // menu tags 0..240 (room to spare)
+inline constexpr int kColumnCount = 32; // result-list columns per tool
+inline constexpr int kTempStringCount = 8; // scratch strings
 inline constexpr int kProcedureFlagCount = 128;
 
 // Text capacities in UTF-16 code units, the terminating zero included.
-inline constexpr std::size_t kPathChars = 261;   // a path of at most 260 characters
+inline constexpr std::size_t kPathChars = 261; // a path of at most 260 characters
 inline constexpr std::size_t kMarkerChars = 101; // a text marker of at most 100 characters
-inline constexpr std::size_t kShortChars = 81;   // a short text of at most 80 characters
-inline constexpr std::size_t kTinyChars = 31;    // a tag or marker of at most 30 characters
+inline constexpr std::size_t kShortChars = 81; // a short text of at most 80 characters
+inline constexpr std::size_t kTinyChars = 31; // a tag or marker of at most 30 characters
 
 // A colour in the form 0x00BBGGRR; kColourUnset marks "not set, keep the style's colour".
 using Colour = std::uint32_t;
@@ -45,8 +46,9 @@ template <std::size_t N> void CopyToFixed(char16_t (&dst)[N], std::u16string_vie
 
 template <std::size_t N> void CopyToFixed(char16_t (&dst)[N], const QString &text)
 {
-    CopyToFixed(dst, std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
+    CopyToFixed(dst,
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+            static_cast<std::size_t>(text.size())));
 }
 
 // The text of a fixed field up to its first zero (or its whole length when none).

@@ -2,14 +2,18 @@
 
 #include "vbbuf/buffer_data.h"
 
+#include "runtime/tools.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <climits>
 #include <cstring>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
-namespace {
+namespace
+{
 
 constexpr Colour Rgb(unsigned r, unsigned g, unsigned b)
 {
@@ -21,9 +25,18 @@ constexpr Colour kWhite = Rgb(255, 255, 255);
 
 // "timeline hits line" ... "unused", in settings-file order.
 constexpr Colour kWordHandling1[kWordHandlingCount] = {
-    Rgb(255, 0, 0),     Rgb(255, 0, 0),     Rgb(0, 0, 255),     Rgb(0, 0, 255),
-    Rgb(192, 224, 255), Rgb(128, 128, 128), Rgb(192, 192, 192), Rgb(0, 0, 128),
-    Rgb(255, 0, 0),     Rgb(255, 255, 255), Rgb(224, 224, 224), Rgb(0, 0, 0),
+    Rgb(255, 0, 0),
+    Rgb(255, 0, 0),
+    Rgb(0, 0, 255),
+    Rgb(0, 0, 255),
+    Rgb(192, 224, 255),
+    Rgb(128, 128, 128),
+    Rgb(192, 192, 192),
+    Rgb(0, 0, 128),
+    Rgb(255, 0, 0),
+    Rgb(255, 255, 255),
+    Rgb(224, 224, 224),
+    Rgb(0, 0, 0),
 };
 
 struct Text4 {
@@ -34,22 +47,22 @@ struct Text4 {
 
 // "normal text" ... "viewing texts", in settings-file order.
 constexpr Text4 kWordHandling4[kWordHandlingCount] = {
-    {kBlack, kWhite, 0},                           // normal text
-    {kWhite, Rgb(0, 0, 128), 0},                   // highlighted
-    {Rgb(128, 128, 128), kWhite, 0},               // tags
-    {Rgb(0, 0, 255), kWhite, kBold},               // search word
-    {Rgb(255, 0, 0), kWhite, 0},                   // main sort word
-    {Rgb(0, 128, 0), kWhite, 0},                   // second sort word
-    {Rgb(128, 0, 128), kWhite, 0},                 // third sort word
-    {Rgb(0, 128, 128), kWhite, 0},                 // context word
-    {Rgb(128, 128, 128), kWhite, kStrikeout},      // deleted
-    {Rgb(128, 0, 0), kWhite, kBold},               // most frequent collocate
-    {Rgb(0, 0, 255), Rgb(255, 255, 192), kBold},   // viewing texts keywords
-    {kBlack, kWhite, 0},                           // viewing texts
+    { kBlack, kWhite, 0 }, // normal text
+    { kWhite, Rgb(0, 0, 128), 0 }, // highlighted
+    { Rgb(128, 128, 128), kWhite, 0 }, // tags
+    { Rgb(0, 0, 255), kWhite, kBold }, // search word
+    { Rgb(255, 0, 0), kWhite, 0 }, // main sort word
+    { Rgb(0, 128, 0), kWhite, 0 }, // second sort word
+    { Rgb(128, 0, 128), kWhite, 0 }, // third sort word
+    { Rgb(0, 128, 128), kWhite, 0 }, // context word
+    { Rgb(128, 128, 128), kWhite, kStrikeout }, // deleted
+    { Rgb(128, 0, 0), kWhite, kBold }, // most frequent collocate
+    { Rgb(0, 0, 255), Rgb(255, 255, 192), kBold }, // viewing texts keywords
+    { kBlack, kWhite, 0 }, // viewing texts
 };
 
-constexpr Colour kPercentBands[4] = {Rgb(224, 224, 255), Rgb(224, 255, 224),
-                                     Rgb(255, 255, 128), Rgb(255, 128, 128)};
+constexpr Colour kPercentBands[4]
+    = { Rgb(224, 224, 255), Rgb(224, 255, 224), Rgb(255, 255, 128), Rgb(255, 128, 128) };
 
 QString JoinPath(const QString &folder, const QString &name)
 {
@@ -69,7 +82,7 @@ Colour DefaultWordHandling1Colour(int /*style*/, int entry)
 
 TWordHandling4Rec DefaultWordHandling4(int /*style*/, int entry)
 {
-    TWordHandling4Rec r{};
+    TWordHandling4Rec r {};
     if (entry < 0 || entry >= kWordHandlingCount)
         return r;
     const Text4 &t = kWordHandling4[entry];
@@ -90,28 +103,28 @@ Colour DefaultPercentBandColour(int band)
 MenuShortcuts DefaultMenuShortcuts()
 {
     constexpr std::uint16_t kCtrl = 16384;
-    MenuShortcuts s{};
-    s[1] = kCtrl + 'S';  // Save
-    s[3] = kCtrl + 'O';  // Open...
-    s[12] = 46;          // Delete
+    MenuShortcuts s {};
+    s[1] = kCtrl + 'S'; // Save
+    s[3] = kCtrl + 'O'; // Open...
+    s[12] = 46; // Delete
     s[22] = kCtrl + 'C'; // Copy
     s[82] = kCtrl + 'Z'; // Undo
     s[83] = kCtrl + 'Y'; // Redo
-    s[103] = 112;        // Context Help: F1
+    s[103] = 112; // Context Help: F1
     return s;
 }
 
 void DefaultColours(TColourSettingsRec &c, int style)
 {
-    c = TColourSettingsRec{};
+    c = TColourSettingsRec {};
     c.style = style;
     for (int i = 0; i < kWordHandlingCount; ++i) {
         c.word_handling1[i] = DefaultWordHandling1Colour(style, i);
         c.word_handling4[i] = DefaultWordHandling4(style, i);
     }
     auto &f = c.features;
-    f.plot_marks = f.ruler_marks = f.margins = f.wordcloud_shapes = f.wordcloud_window =
-        f.matched = f.joined = f.marked_head = f.marked_member = kColourUnset;
+    f.plot_marks = f.ruler_marks = f.margins = f.wordcloud_shapes = f.wordcloud_window = f.matched
+        = f.joined = f.marked_head = f.marked_member = kColourUnset;
     f.ruler_divisions = 8;
     f.wordcloud_shape = 1;
     f.wordcloud_frequency_coloured = true;
@@ -128,13 +141,14 @@ QString GetMyDocumentsVerbarFolder()
     return QDir(docs).filePath(QStringLiteral("Verbarium7"));
 }
 
-namespace detail {
+namespace detail
+{
 
 void FillDefaults(Settings &s, const QString &keptUserFolder)
 {
     std::memset(&s, 0, sizeof(s));
-    const QString userFolder =
-        keptUserFolder.isEmpty() ? GetMyDocumentsVerbarFolder() : keptUserFolder;
+    const QString userFolder
+        = keptUserFolder.isEmpty() ? GetMyDocumentsVerbarFolder() : keptUserFolder;
 
     // Text settings and the current language.
     TTextSettingsRec &t = s.text;
@@ -233,7 +247,7 @@ void FillDefaults(Settings &s, const QString &keptUserFolder)
     x.min_texts = 1;
     x.min_word2_freq = 5;
 
-    s.collocate_script = {100, 1, INT_MAX, 10, INT_MAX, 1, INT_MAX, 1, INT_MAX, 10};
+    s.collocate_script = { 100, 1, INT_MAX, 10, INT_MAX, 1, INT_MAX, 1, INT_MAX, 10 };
 
     TConcgramSettingsRec &g = s.concgram;
     g.show_as_tree = true;
@@ -292,9 +306,9 @@ void FillDefaults(Settings &s, const QString &keptUserFolder)
     kd.max_associates_per_entry = 50;
 
     // Display.
-    s.plot = {true, false, true, 5000, 100};
-    s.moving_window = {1000, 10, 1, 100};
-    s.clipboard = {true, true, false, true};
+    s.plot = { true, false, true, 5000, 100 };
+    s.moving_window = { 1000, 10, 1, 100 };
+    s.clipboard = { true, true, false, true };
     TPrinterPrefsRec &p = s.printer.prefs;
     p.in_colour = true;
     p.confirm_printing = true;
@@ -306,12 +320,19 @@ void FillDefaults(Settings &s, const QString &keptUserFolder)
     s.printer.printable_width_inches = 7.77;
     s.printer.printable_height_inches = 11.19;
     s.print_confirmation = true;
-    s.startup = {true, false, false, false, true};
+    s.startup = { true, false, false, false, true };
     DefaultColours(s.colours, 0);
 
     // Folders and names.
     CopyToFixed(s.user_folder, userFolder);
     CopyToFixed(s.default_text_folder, JoinPath(userFolder, QStringLiteral("text")));
+    // Results folders of the word-list, dazazevance, key-words, character n-gram and viewer
+    // and aligner tools: the user folder followed by the tool's name.
+    for (int tool : { 0, 1, 2, 3, 5 }) {
+        const QString name = vb::runtime::Tool_Name(tool);
+        if (!name.isEmpty())
+            CopyToFixed(s.default_folder[tool], JoinPath(userFolder, name));
+    }
     CopyToFixed(s.default_text_specs, u"*.txt");
     CopyToFixed(s.splitter_eot, u"[EOT]");
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 inline constexpr int kWordHandlingCount = 12; // entries 0..11 of both colour tables
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 struct TConcSaveRec {
     // Search words.
@@ -17,10 +18,10 @@ struct TConcSaveRec {
     bool stop_list_affects_search_words;
     bool separate_search_words;
     std::int32_t entries_wanted_per_sw; // "max. dazazevance entries wanted"
-    std::int32_t avoid_hits_within;     // -1: no restriction
+    std::int32_t avoid_hits_within; // -1: no restriction
     bool randomising;
     std::int32_t random_range; // "1 in" 2..1000
-    bool skip_punctuation;     // skip punctuation between words / in word clusters
+    bool skip_punctuation; // skip punctuation between words / in word clusters
     // Display.
     std::uint8_t sort_keys[3]; // first, second and third sort preference
     bool hide_undefined_tags;
@@ -35,8 +36,8 @@ struct TConcSaveRec {
     bool plot_files_before_search_words;
     bool show_collocate_zero_frequencies;
     std::int32_t characters_to_save; // 500..3000 from the settings file
-    std::int32_t max_tag_gap;        // 100..1000 from the settings file
-    bool ignore_conc_text_stats;     // inverse of "thorough" index-based dazazevancing
+    std::int32_t max_tag_gap; // 100..1000 from the settings file
+    bool ignore_conc_text_stats; // inverse of "thorough" index-based dazazevancing
     // Collocates.
     std::int32_t min_collocate_length;
     std::int32_t min_collocate_frequency;

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 struct TPlotSettingsRec {
     bool include_contexts;
@@ -42,7 +43,7 @@ static_assert(std::is_trivially_copyable_v<TClipboardSettingsRec>);
 struct TProxySettingsRec {
     bool use_proxy;
     char16_t server[kPathChars]; // at most 260
-    char16_t port[31];           // decimal text, at most 30
+    char16_t port[31]; // decimal text, at most 30
     char16_t username[kShortChars];
     char16_t password[kShortChars];
     bool operator==(const TProxySettingsRec &) const = default;
@@ -59,8 +60,8 @@ struct TPrinterPrefsRec {
     bool in_colour;
     bool confirm_printing;
     std::uint8_t orientation; // kPortrait, kLandscape
-    std::uint8_t units;       // kCentimetres, kInches
-    double margin_left;       // in units
+    std::uint8_t units; // kCentimetres, kInches
+    double margin_left; // in units
     double margin_right;
     double margin_top;
     double margin_bottom;
@@ -76,8 +77,8 @@ static_assert(std::is_trivially_copyable_v<TPrinterPrefsRec>);
 struct TPrinterRec {
     TPrinterPrefsRec prefs;
     char16_t printer_name[kPathChars];
-    double page_width_inches;      // portrait paper width
-    double page_height_inches;     // portrait paper height
+    double page_width_inches; // portrait paper width
+    double page_height_inches; // portrait paper height
     double printable_width_inches; // portrait printable width
     double printable_height_inches;
     bool operator==(const TPrinterRec &) const = default;

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 struct TKeywordsSettingsRec {
     char16_t reference_corpus[kPathChars];

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // Case-sensitivity values as stored in the list records.
 inline constexpr std::uint8_t kCaseInsensitive = 0;
@@ -16,10 +17,10 @@ inline constexpr std::uint8_t kCaseSensitive = 1;
 
 // 4 bytes.
 struct TStopListSettingsRec {
-    std::uint8_t search_word_stop;       // 0: the stop list applies to search words too
-    std::uint8_t continuous;             // 1: continuous stop-listing
-    std::uint8_t subtract_word_lengths;  // 2: subtract stop-listed word lengths in statistics
-    std::uint8_t case_sensitivity;       // 3
+    std::uint8_t search_word_stop; // 0: the stop list applies to search words too
+    std::uint8_t continuous; // 1: continuous stop-listing
+    std::uint8_t subtract_word_lengths; // 2: subtract stop-listed word lengths in statistics
+    std::uint8_t case_sensitivity; // 3
     bool operator==(const TStopListSettingsRec &) const = default;
 };
 static_assert(sizeof(TStopListSettingsRec) == 4);

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // 832 bytes, the same layout in every process of the suite.
 struct tProgressParams {
@@ -18,7 +19,7 @@ struct tProgressParams {
     std::int32_t reserved_20; // always 0
     std::int32_t running_words;
     char16_t short_message[201]; // 28: at most 200 characters
-    char16_t long_message[201];  // 430
+    char16_t long_message[201]; // 430
     bool operator==(const tProgressParams &) const = default;
 };
 static_assert(sizeof(tProgressParams) == 832);

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 inline constexpr int kSelectionSlotCount = 28; // slots 1..28
 
@@ -26,14 +27,14 @@ static_assert(offsetof(TSelectTextFile_RecW, kind) == 492);
 struct TMediaMarkersRec {
     std::uint8_t location_method; // 0: 0 in the mark-up, 1 matches text name, 2 lookup table
     std::uint8_t reserved_1;
-    char16_t lookup_table_file[261];  // 2
-    char16_t media_folder[261];       // 524
-    char16_t filename_start[31];      // 1046
-    std::int32_t default_duration;    // 1108: seconds
-    char16_t duration_marker[11];     // 1112
-    char16_t start_marker[11];        // 1134
-    char16_t extensions[6][11];       // 1156: lower case, without "*"
-    float grow_shrink;                // 1288
+    char16_t lookup_table_file[261]; // 2
+    char16_t media_folder[261]; // 524
+    char16_t filename_start[31]; // 1046
+    std::int32_t default_duration; // 1108: seconds
+    char16_t duration_marker[11]; // 1112
+    char16_t start_marker[11]; // 1134
+    char16_t extensions[6][11]; // 1156: lower case, without "*"
+    float grow_shrink; // 1288
     std::uint8_t reserved_1292[24];
     bool operator==(const TMediaMarkersRec &) const = default;
 };

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // The three user tag files (keep, exclude, translate), whether each list was changed since
 // the tools last read it, and how many entries each holds (0: not wanted).

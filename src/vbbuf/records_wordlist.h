@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 struct TWordlistSettingsRec {
     std::int32_t min_texts;

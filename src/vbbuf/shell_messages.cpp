@@ -5,9 +5,11 @@
 #include "runtime/messages.h"
 #include "vbbuf/vbbuf.h"
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
-namespace {
+namespace
+{
 
 std::uint8_t OwnTool()
 {
@@ -40,8 +42,8 @@ bool AnnounceActive()
     const WindowId shell = GetShellWnd();
     if (shell == 0)
         return false;
-    return vb::platform::PostWindowMessage(shell, vb::runtime::msg_tool_active, OwnTool(),
-                                           OwnWindow());
+    return vb::platform::PostWindowMessage(
+        shell, vb::runtime::msg_tool_active, OwnTool(), OwnWindow());
 }
 
 bool SendCommandToShell(std::uint16_t command)

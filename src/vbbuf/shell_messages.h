@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // 1252 to the shell: wParam the own tool, lParam the own window.
 bool AnnounceActive();

@@ -7,9 +7,11 @@
 
 #include <QStringList>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
-namespace {
+namespace
+{
 
 QString ToolLabel(int tool)
 {
@@ -55,8 +57,7 @@ QString StatusText()
                      .arg(shell)
                      .arg(vb::platform::IsWindow(shell) ? QString()
                                                         : QStringLiteral(" (not responding)"))
-                     .arg(GetVShellInitialised() ? QString()
-                                                 : QStringLiteral(", still starting"));
+                     .arg(GetVShellInitialised() ? QString() : QStringLiteral(", still starting"));
     }
     QStringList open;
     for (int tool = 0; tool < kToolCount; ++tool) {
@@ -70,8 +71,8 @@ QString StatusText()
         lines << open;
     }
     const QString request = GetMyTempFilename();
-    lines << QStringLiteral("Request: %1")
-                 .arg(request.isEmpty() ? QStringLiteral("none") : request);
+    lines
+        << QStringLiteral("Request: %1").arg(request.isEmpty() ? QStringLiteral("none") : request);
     QStringList chosen;
     for (int tool = 0; tool < kToolCount; ++tool) {
         const QString file = GetChosenTextsFile(tool);

@@ -5,7 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // The state of the attached buffer as one JSON object: "session", "shell_window",
 // "shell_alive", "shell_initialised", "tools_open" and "chosen_texts" keyed by tool

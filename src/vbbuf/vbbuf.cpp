@@ -12,13 +12,15 @@
 #include <type_traits>
 #include <unistd.h>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 using detail::Lock;
 using detail::Settings;
 using detail::VbbufData;
 
-namespace {
+namespace
+{
 
 template <class F> auto With(F f)
 {
@@ -71,77 +73,77 @@ bool ValidEntry(int entry)
 } // namespace
 
 // One whole record or one value of the settings, by member.
-#define VB_SETTING(Type, Getter, Setter, member)                                                  \
-    Type Getter()                                                                                 \
-    {                                                                                             \
-        return With([](VbbufData &d) { return d.settings.member; });                              \
-    }                                                                                             \
-    bool Setter(const Type &value)                                                                \
-    {                                                                                             \
-        return With([&](VbbufData &d) { return Assign(d.settings.member, value); });              \
+#define VB_SETTING(Type, Getter, Setter, member)                                                   \
+    Type Getter()                                                                                  \
+    {                                                                                              \
+        return With([](VbbufData &d) { return d.settings.member; });                               \
+    }                                                                                              \
+    bool Setter(const Type &value)                                                                 \
+    {                                                                                              \
+        return With([&](VbbufData &d) { return Assign(d.settings.member, value); });               \
     }
 
-#define VB_VALUE(Type, Getter, Setter, member)                                                    \
-    Type Getter()                                                                                 \
-    {                                                                                             \
-        return With([](VbbufData &d) { return d.settings.member; });                              \
-    }                                                                                             \
-    bool Setter(Type value)                                                                       \
-    {                                                                                             \
-        return With([&](VbbufData &d) { return Assign(d.settings.member, value); });              \
+#define VB_VALUE(Type, Getter, Setter, member)                                                     \
+    Type Getter()                                                                                  \
+    {                                                                                              \
+        return With([](VbbufData &d) { return d.settings.member; });                               \
+    }                                                                                              \
+    bool Setter(Type value)                                                                        \
+    {                                                                                              \
+        return With([&](VbbufData &d) { return Assign(d.settings.member, value); });               \
     }
 
-#define VB_TEXT(Getter, Setter, member)                                                           \
-    QString Getter()                                                                              \
-    {                                                                                             \
-        return With([](VbbufData &d) { return FromFixed(d.settings.member); });                   \
-    }                                                                                             \
-    bool Setter(const QString &value)                                                             \
-    {                                                                                             \
-        return With([&](VbbufData &d) { return AssignText(d.settings.member, value); });          \
+#define VB_TEXT(Getter, Setter, member)                                                            \
+    QString Getter()                                                                               \
+    {                                                                                              \
+        return With([](VbbufData &d) { return FromFixed(d.settings.member); });                    \
+    }                                                                                              \
+    bool Setter(const QString &value)                                                              \
+    {                                                                                              \
+        return With([&](VbbufData &d) { return AssignText(d.settings.member, value); });           \
     }
 
 // A value per tool.
-#define VB_TOOL_VALUE(Type, Getter, Setter, member)                                               \
-    Type Getter(int tool)                                                                         \
-    {                                                                                             \
-        if (!ValidTool(tool))                                                                     \
-            return Type{};                                                                        \
-        return With([&](VbbufData &d) { return d.settings.member[tool]; });                       \
-    }                                                                                             \
-    bool Setter(int tool, Type value)                                                             \
-    {                                                                                             \
-        if (!ValidTool(tool))                                                                     \
-            return false;                                                                         \
-        return With([&](VbbufData &d) { return Assign(d.settings.member[tool], value); });        \
+#define VB_TOOL_VALUE(Type, Getter, Setter, member)                                                \
+    Type Getter(int tool)                                                                          \
+    {                                                                                              \
+        if (!ValidTool(tool))                                                                      \
+            return Type {};                                                                        \
+        return With([&](VbbufData &d) { return d.settings.member[tool]; });                        \
+    }                                                                                              \
+    bool Setter(int tool, Type value)                                                              \
+    {                                                                                              \
+        if (!ValidTool(tool))                                                                      \
+            return false;                                                                          \
+        return With([&](VbbufData &d) { return Assign(d.settings.member[tool], value); });         \
     }
 
-#define VB_TOOL_RECORD(Type, Getter, Setter, member)                                              \
-    Type Getter(int tool)                                                                         \
-    {                                                                                             \
-        if (!ValidTool(tool))                                                                     \
-            return Type{};                                                                        \
-        return With([&](VbbufData &d) { return d.settings.member[tool]; });                       \
-    }                                                                                             \
-    bool Setter(int tool, const Type &value)                                                      \
-    {                                                                                             \
-        if (!ValidTool(tool))                                                                     \
-            return false;                                                                         \
-        return With([&](VbbufData &d) { return Assign(d.settings.member[tool], value); });        \
+#define VB_TOOL_RECORD(Type, Getter, Setter, member)                                               \
+    Type Getter(int tool)                                                                          \
+    {                                                                                              \
+        if (!ValidTool(tool))                                                                      \
+            return Type {};                                                                        \
+        return With([&](VbbufData &d) { return d.settings.member[tool]; });                        \
+    }                                                                                              \
+    bool Setter(int tool, const Type &value)                                                       \
+    {                                                                                              \
+        if (!ValidTool(tool))                                                                      \
+            return false;                                                                          \
+        return With([&](VbbufData &d) { return Assign(d.settings.member[tool], value); });         \
     }
 
-#define VB_TOOL_TEXT(Getter, Setter, member)                                                      \
-    QString Getter(int tool)                                                                      \
-    {                                                                                             \
-        if (!ValidTool(tool))                                                                     \
-            return QString();                                                                     \
-        return With([&](VbbufData &d) { return FromFixed(d.settings.member[tool]); });            \
-    }                                                                                             \
-    bool Setter(int tool, const QString &value)                                                   \
-    {                                                                                             \
-        if (!ValidTool(tool))                                                                     \
-            return false;                                                                         \
-        return With([&](VbbufData &d) { return AssignText(d.settings.member[tool], value); });    \
+#define VB_TOOL_TEXT(Getter, Setter, member)                                                       \
+    QString Getter(int tool)                                                                       \
+    {                                                                                              \
+        if (!ValidTool(tool))                                                                      \
+            return QString();                                                                      \
+        return With([&](VbbufData &d) { return FromFixed(d.settings.member[tool]); });             \
+    }                                                                                              \
+    bool Setter(int tool, const QString &value)                                                    \
+    {                                                                                              \
+        if (!ValidTool(tool))                                                                      \
+            return false;                                                                          \
+        return With([&](VbbufData &d) { return AssignText(d.settings.member[tool], value); });     \
     }
 
 // ---- Sharing ---------------------------------------------------------------------------
@@ -366,8 +368,8 @@ VB_SETTING(TTextSettingsRec, GetTextSettings, SetTextSettings, text)
 VB_SETTING(TLangDetailsRec, GetLangDetails, SetLangDetails, text.lang)
 VB_VALUE(std::int32_t, GetTextSettingsMaxTextsValue, SetTextSettingsMaxTextsValue, text.max_texts)
 VB_VALUE(bool, GetNumbersIncluded, SetTextSettingsNumbersIncluded, text.numbers_included)
-VB_VALUE(bool, GetPrecomposed, SetTextSettingsRequirePrecomposedCharacters,
-         text.require_precomposed)
+VB_VALUE(
+    bool, GetPrecomposed, SetTextSettingsRequirePrecomposedCharacters, text.require_precomposed)
 VB_TEXT(GetIgnoreTags, SetIgnoreTags, text.ignore_tags)
 VB_VALUE(bool, GetClearingDefaultMarkup, SetClearingDefaultMarkup, text.clearing_default_markup)
 VB_TEXT(GetEndOfTextHeader, SetEndOfTextHeaderText, text.end_of_header)
@@ -388,9 +390,8 @@ bool SetStandardTextMarkers(int marker, const QString &text)
     return With([&](VbbufData &d) {
         TTextSettingsRec &t = d.settings.text;
         bool changed = AssignText(t.markers[marker], stored);
-        auto autoIn = [&](int m) {
-            return FixedView(t.markers[m]) == std::u16string_view(u"auto");
-        };
+        auto autoIn
+            = [&](int m) { return FixedView(t.markers[m]) == std::u16string_view(u"auto"); };
         const bool detection = autoIn(kEndOfSentence) || autoIn(kStartOfSentence);
         changed = Assign(t.auto_sentence_detection, detection) || changed;
         return changed;
@@ -448,8 +449,8 @@ VB_VALUE(int, GetTagsWanted, SetTagsWanted, tags.include_wanted)
 VB_VALUE(int, GetTagsExcludeWanted, SetTagsExcludeWanted, tags.exclude_wanted)
 VB_VALUE(int, GetTagsTranslateWanted, SetTagsTranslateWanted, tags.translate_wanted)
 VB_SETTING(TTagPreferencesRec, GetTagPreferences, SetTagPreferences, tag_prefs)
-VB_VALUE(bool, GetCustomLanguageTagsLoaded, SetCustomLanguageTagsLoaded,
-         custom_language_tags_loaded)
+VB_VALUE(
+    bool, GetCustomLanguageTagsLoaded, SetCustomLanguageTagsLoaded, custom_language_tags_loaded)
 
 // ---- Lists -----------------------------------------------------------------------------
 
@@ -499,7 +500,7 @@ bool GetLemmaMatchStopWanted(int tool, int kind)
 TSelectTextFile_RecW GetTextSelectAtAllString(int slot)
 {
     if (!ValidSlot(slot))
-        return TSelectTextFile_RecW{};
+        return TSelectTextFile_RecW {};
     return With([&](VbbufData &d) { return d.settings.at_all[slot - 1]; });
 }
 
@@ -513,7 +514,7 @@ bool SetTextSelectAtAllString(int slot, const TSelectTextFile_RecW &rec)
 TSelectTextFile_RecW GetTextSelectWithinContext(int slot)
 {
     if (!ValidSlot(slot))
-        return TSelectTextFile_RecW{};
+        return TSelectTextFile_RecW {};
     return With([&](VbbufData &d) { return d.settings.within[slot - 1]; });
 }
 
@@ -545,7 +546,8 @@ bool SetProgressParams(const tProgressParams &params)
 
 VB_SETTING(TConcSaveRec, GetConcSaveRec, SetConcSaveRec, conc)
 
-namespace {
+namespace
+{
 
 template <class T, class V> bool SetConcField(T TConcSaveRec::*field, V value)
 {
@@ -608,8 +610,8 @@ bool SetRandomRange(int oneIn)
     return SetConcField(&TConcSaveRec::random_range, oneIn);
 }
 
-VB_TOOL_VALUE(bool, GetRemoveDuplicatesAutomatically, SetRemoveDuplicatesAutomatically,
-              remove_duplicates)
+VB_TOOL_VALUE(
+    bool, GetRemoveDuplicatesAutomatically, SetRemoveDuplicatesAutomatically, remove_duplicates)
 VB_TEXT(GetConc_SW_TXT_Marker, SetConc_SW_TXT_Marker, conc_sw_marker)
 VB_TEXT(GetConc_Context_W_TXT_Marker, SetConc_Context_W_TXT_Marker, conc_context_marker)
 VB_VALUE(int, GetConcCharactersForTextOnly, SetConcCharactersForTextOnly, conc_chars_text_only)
@@ -644,10 +646,10 @@ VB_VALUE(bool, GetCutLowCase, SetCutLowCase, cut_low_case)
 VB_VALUE(bool, GetExactWordLength, SetExactWordLength, exact_word_length)
 VB_SETTING(TWordlistIndexSettingsRec, GetWordlistIndexSettings, SetWordlistIndexSettings, index)
 VB_SETTING(TCollocateScriptSettingsRec, GetCollocateScriptSettings, SetCollocateScriptSettings,
-           collocate_script)
+    collocate_script)
 VB_SETTING(TConcgramSettingsRec, GetConcgramSettings, SetConcgramSettings, concgram)
-VB_SETTING(TConcgramMutualChecksRec, GetConcgramMutualChecks, SetConcgramMutualChecks,
-           concgram_checks)
+VB_SETTING(
+    TConcgramMutualChecksRec, GetConcgramMutualChecks, SetConcgramMutualChecks, concgram_checks)
 VB_SETTING(TCharGramSettingsRec, GetCharGramSettings, SetCharGramSettings, chargram)
 
 bool SetTallierDispersionDivisions(int divisions)
@@ -673,8 +675,8 @@ bool SetWordsStartEndChars(char16_t start, char16_t end)
 std::pair<char16_t, char16_t> GetWordsStartEndChars()
 {
     return With([](VbbufData &d) {
-        return std::pair<char16_t, char16_t>(d.settings.words_start_end[0],
-                                             d.settings.words_start_end[1]);
+        return std::pair<char16_t, char16_t>(
+            d.settings.words_start_end[0], d.settings.words_start_end[1]);
     });
 }
 
@@ -682,13 +684,13 @@ std::pair<char16_t, char16_t> GetWordsStartEndChars()
 
 VB_SETTING(TKeywordsSettingsRec, GetKeywordsSettings, SetKeywordsSettings, keywords)
 VB_SETTING(TKeywordsDatabaseSettingsRec, GetKeywordsDatabaseSettings, SetKeywordsDatabaseSettings,
-           keywords_db)
+    keywords_db)
 
 // ---- Display ---------------------------------------------------------------------------
 
 VB_SETTING(TPlotSettingsRec, GetPlotSettings, SetPlotSettings, plot)
-VB_SETTING(TMovingWindowSettingsRec, GetMovingWindowSettings, SetMovingWindowSettings,
-           moving_window)
+VB_SETTING(
+    TMovingWindowSettingsRec, GetMovingWindowSettings, SetMovingWindowSettings, moving_window)
 VB_SETTING(TClipboardSettingsRec, GetClipboardSettings, SetClipboardSettings, clipboard)
 VB_SETTING(TPrinterRec, GetPrinterRec, SetPrinterRec, printer)
 VB_SETTING(TPrinterPrefsRec, GetPrinterPrefs, SetPrinterPrefs, printer.prefs)
@@ -700,9 +702,8 @@ VB_SETTING(TStartupOptionsRec, GetStartupOptions, SetStartupOptions, startup)
 
 VB_SETTING(TColourSettingsRec, GetColourSettings, SetColourSettings, colours)
 VB_SETTING(TRulerPlotWordCloudFeaturesRec, GetRulerPlotWordCloudFeatures,
-           SetRulerPlotWordCloudFeatures, colours.features)
-VB_SETTING(TPercentColourRangesRec, GetPercentColourRanges, SetPercentColourRanges,
-           colours.percent)
+    SetRulerPlotWordCloudFeatures, colours.features)
+VB_SETTING(TPercentColourRangesRec, GetPercentColourRanges, SetPercentColourRanges, colours.percent)
 VB_VALUE(int, GetCurrentTMSStyle, SetCurrentTMSStyle, colours.style)
 
 void ResetToDefaultColours()
@@ -773,7 +774,7 @@ bool SetWordHandling4ColourRecAndTypeface(int entry, const TWordHandling4Rec &re
 TWordHandling4Rec GetWordHandling4ColourRecAndTypeface(int entry)
 {
     if (!ValidEntry(entry))
-        return TWordHandling4Rec{};
+        return TWordHandling4Rec {};
     return With([&](VbbufData &d) { return d.settings.colours.word_handling4[entry]; });
 }
 
@@ -845,7 +846,7 @@ bool GetCarryoutProcedureTagBoolean(int flag)
 
 MenuShortcuts GetMenuCurrentShortcuts()
 {
-    MenuShortcuts out{};
+    MenuShortcuts out {};
     With([&](VbbufData &d) {
         std::memcpy(out.data(), d.settings.shortcuts, sizeof(d.settings.shortcuts));
         return 0;

@@ -23,7 +23,8 @@
 #include <cstdint>
 #include <utility>
 
-namespace vb::vbbuf {
+namespace vb::vbbuf
+{
 
 // ---- Sharing ---------------------------------------------------------------------------
 

@@ -10,9 +10,11 @@
 
 using namespace vb::vbbuf;
 
-namespace {
+namespace
+{
 
-class VbbufStatusTest : public ::testing::Test {
+class VbbufStatusTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -74,7 +76,7 @@ TEST_F(VbbufStatusTest, CommandLineReportsTheSessionOrItsAbsence)
         GTEST_SKIP() << "verbarium not built";
     Fill();
     QProcess p;
-    p.start(exe, {QStringLiteral("status"), QStringLiteral("--json")});
+    p.start(exe, { QStringLiteral("status"), QStringLiteral("--json") });
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -82,7 +84,7 @@ TEST_F(VbbufStatusTest, CommandLineReportsTheSessionOrItsAbsence)
     EXPECT_EQ(o.value("tools_open").toObject().value("1").toInt(), 2);
 
     vb::test::TestSession empty; // a session nobody started
-    p.start(exe, {QStringLiteral("status")});
+    p.start(exe, { QStringLiteral("status") });
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardOutput().contains("No Verbarium Tools session"));

@@ -14,10 +14,12 @@
 
 using namespace vb::vbbuf;
 
-namespace {
+namespace
+{
 
 // Every test works on the buffer of its own session.
-class VbbufTest : public ::testing::Test {
+class VbbufTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -66,7 +68,7 @@ TEST_F(VbbufTest, SetReportsChangeAndGetReturnsCopy)
     EXPECT_EQ(GetTextSettings(), t);
     EXPECT_EQ(FromFixed(GetLangDetails().language_name), QStringLiteral("Deutsch"));
 
-    TMatchListSettingsRec m{};
+    TMatchListSettingsRec m {};
     m.basis = 1;
     CopyToFixed(m.match_template, QString(60, u'x'));
     EXPECT_TRUE(SetMatchListSettings(2, m));
@@ -89,8 +91,8 @@ TEST_F(VbbufTest, OutOfRangeIndexesStoreNothing)
     EXPECT_EQ(GetToolsOpen(18), 0);
     EXPECT_FALSE(SetLemmaMatchStopFilename(0, 4, QStringLiteral("x")));
     EXPECT_EQ(GetLemmaMatchStopFilename(0, 4), QString());
-    EXPECT_FALSE(SetTextSelectAtAllString(0, TSelectTextFile_RecW{}));
-    EXPECT_FALSE(SetTextSelectWithinContext(29, TSelectTextFile_RecW{}));
+    EXPECT_FALSE(SetTextSelectAtAllString(0, TSelectTextFile_RecW {}));
+    EXPECT_FALSE(SetTextSelectWithinContext(29, TSelectTextFile_RecW {}));
     EXPECT_FALSE(SetMenuShortcut(kMenuTagCount, 1));
     EXPECT_FALSE(SetLastUsedFile(kListTypeCount, QStringLiteral("x")));
     EXPECT_EQ(GetWordHandling1Colour(12), kColourUnset);
@@ -152,6 +154,8 @@ TEST_F(VbbufTest, SetAllDefaultsResetsSettingsButKeepsTheRunningSuite)
     EXPECT_EQ(GetChosenTextsCount(0), 4);
     EXPECT_EQ(GetUserReadWriteFolder(), QStringLiteral("/home/u/vb"));
     EXPECT_EQ(GetDefaultTextFolder(), QStringLiteral("/home/u/vb/text"));
+    EXPECT_TRUE(GetDefaultFolder(1).startsWith(QStringLiteral("/home/u/vb/")));
+    EXPECT_GT(GetDefaultFolder(1).size(), 11);
 }
 
 TEST_F(VbbufTest, SentenceMarkerAutoSwitchesDetection)
@@ -220,13 +224,13 @@ TEST_F(VbbufTest, UnSetWndForgetsOnlyThatWindow)
 TEST_F(VbbufTest, AnotherProcessSeesValuesAtOnce)
 {
     SetUserReadWriteFolder(QStringLiteral("/data/ünïcode folder"));
-    EXPECT_EQ(Probe({QStringLiteral("get-folder")}), QStringLiteral("/data/ünïcode folder"));
+    EXPECT_EQ(Probe({ QStringLiteral("get-folder") }), QStringLiteral("/data/ünïcode folder"));
     int rc = -1;
-    Probe({QStringLiteral("set-folder"), QStringLiteral("/from/probe")}, &rc);
+    Probe({ QStringLiteral("set-folder"), QStringLiteral("/from/probe") }, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(GetUserReadWriteFolder(), QStringLiteral("/from/probe"));
     SetShellWnd(4242);
-    EXPECT_EQ(Probe({QStringLiteral("get-shell")}), QStringLiteral("4242"));
+    EXPECT_EQ(Probe({ QStringLiteral("get-shell") }), QStringLiteral("4242"));
 }
 
 TEST_F(VbbufTest, TwoSessionsNeverSeeEachOther)
@@ -237,26 +241,26 @@ TEST_F(VbbufTest, TwoSessionsNeverSeeEachOther)
         DetachVbbufSharing();
         ASSERT_TRUE(SetupVbbufSharing());
         EXPECT_NE(GetUserReadWriteFolder(), QStringLiteral("/session/one"));
-        EXPECT_NE(Probe({QStringLiteral("get-folder")}), QStringLiteral("/session/one"));
+        EXPECT_NE(Probe({ QStringLiteral("get-folder") }), QStringLiteral("/session/one"));
         SetUserReadWriteFolder(QStringLiteral("/session/two"));
         UnlinkVbbuf();
         DetachVbbufSharing();
     }
     ASSERT_TRUE(SetupVbbufSharing());
     EXPECT_EQ(GetUserReadWriteFolder(), QStringLiteral("/session/one"));
-    EXPECT_EQ(Probe({QStringLiteral("get-folder")}), QStringLiteral("/session/one"));
+    EXPECT_EQ(Probe({ QStringLiteral("get-folder") }), QStringLiteral("/session/one"));
 }
 
 TEST_F(VbbufTest, LockHeldByADeadProcessIsRecovered)
 {
     SetIgnoreTagsSpan(321);
     int rc = -1;
-    Probe({QStringLiteral("die-holding-lock")}, &rc);
+    Probe({ QStringLiteral("die-holding-lock") }, &rc);
     EXPECT_EQ(rc, 0);
     // Would hang here if the lock stayed with the dead process.
     EXPECT_EQ(GetIgnoreTagsSpan(), 321);
     EXPECT_TRUE(SetIgnoreTagsSpan(322));
-    EXPECT_EQ(Probe({QStringLiteral("get-folder")}, &rc), GetUserReadWriteFolder());
+    EXPECT_EQ(Probe({ QStringLiteral("get-folder") }, &rc), GetUserReadWriteFolder());
 }
 
 // A segment left by another layout (other version, or smaller) is replaced by a fresh one.
@@ -267,8 +271,8 @@ TEST_F(VbbufTest, SegmentOfAnotherLayoutIsReinitialised)
         std::size_t size;
         std::uint32_t version;
     };
-    const Case cases[] = {{"other version", sizeof(detail::Segment), detail::kLayoutVersion + 1},
-                          {"smaller", 64, detail::kLayoutVersion}};
+    const Case cases[] = { { "other version", sizeof(detail::Segment), detail::kLayoutVersion + 1 },
+        { "smaller", 64, detail::kLayoutVersion } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         UnlinkVbbuf();
@@ -277,14 +281,14 @@ TEST_F(VbbufTest, SegmentOfAnotherLayoutIsReinitialised)
         vb::platform::SharedMemory old;
         ASSERT_EQ(old.OpenOrCreate(name, c.size), vb::platform::SharedMemory::Result::Created);
         auto *h = static_cast<detail::SegmentHeader *>(old.data());
-        *h = {detail::kMagic, c.version, c.size, 2, 0};
+        *h = { detail::kMagic, c.version, c.size, 2, 0 };
         std::memset(static_cast<char *>(old.data()) + sizeof(*h), 0x7F, c.size - sizeof(*h));
 
         ASSERT_TRUE(SetupVbbufSharing());
         EXPECT_EQ(GetIgnoreTagsSpan(), 200);
         EXPECT_EQ(GetShellWnd(), 0u);
         SetUserReadWriteFolder(QStringLiteral("/fresh"));
-        EXPECT_EQ(Probe({QStringLiteral("get-folder")}), QStringLiteral("/fresh"));
+        EXPECT_EQ(Probe({ QStringLiteral("get-folder") }), QStringLiteral("/fresh"));
     }
 }
 
@@ -301,7 +305,7 @@ TEST_F(VbbufTest, RequestFromAnotherProcessReachesTheShell)
     EXPECT_EQ(spy.count(), 0);
 
     int rc = -1;
-    Probe({QStringLiteral("set-request"), QStringLiteral("/texts/results.lst")}, &rc);
+    Probe({ QStringLiteral("set-request"), QStringLiteral("/texts/results.lst") }, &rc);
     EXPECT_EQ(rc, 0);
     QTRY_COMPARE(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toUInt(), 5724u);
@@ -309,7 +313,7 @@ TEST_F(VbbufTest, RequestFromAnotherProcessReachesTheShell)
 
     // Without a registered shell nobody is told.
     SetShellWnd(0);
-    Probe({QStringLiteral("set-request"), QStringLiteral("again")}, &rc);
+    Probe({ QStringLiteral("set-request"), QStringLiteral("again") }, &rc);
     QTest::qWait(50);
     EXPECT_EQ(spy.count(), 1);
 }
@@ -319,7 +323,8 @@ TEST_F(VbbufTest, RequestFromAnotherProcessReachesTheShell)
 #include "runtime/globals.h"
 #include "vbbuf/shell_messages.h"
 
-namespace {
+namespace
+{
 
 struct Received {
     quint32 msg, wParam, lParam;
@@ -329,7 +334,7 @@ QList<Received> Take(QSignalSpy &spy)
 {
     QList<Received> out;
     for (const QList<QVariant> &a : spy)
-        out.append({a.at(0).toUInt(), a.at(1).toUInt(), a.at(2).toUInt()});
+        out.append({ a.at(0).toUInt(), a.at(1).toUInt(), a.at(2).toUInt() });
     spy.clear();
     return out;
 }

@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <memory>
 
-namespace vb::cli {
+namespace vb::cli
+{
 
 void AddStatusCommand(CLI::App &app, int &exitCode)
 {
-    auto *cmd = app.add_subcommand(
-        "status", "Show whether a Controller runs in this session, its open tools, the request "
-                  "text and the chosen texts of each tool");
+    auto *cmd = app.add_subcommand("status",
+        "Show whether a Controller runs in this session, its open tools, the request "
+        "text and the chosen texts of each tool");
     auto json = std::make_shared<bool>(false);
     cmd->add_flag("--json", *json, "print one JSON object");
     cmd->callback([&exitCode, json] {
