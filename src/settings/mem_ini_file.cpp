@@ -1,0 +1,202 @@
+#include "settings/mem_ini_file.h"
+
+#include "runtime/ansi_codepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+// The text is decoded and re-encoded as valid UTF-8 before it reaches the parser.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+namespace vb::settings {
+
+struct TMyMemIniFile::Impl {
+    CSimpleIniA ini{true, false, false};
+};
+
+namespace {
+
+bool ValidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || c < 0xC2 || c > 0xF4 || i + extra >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string Utf8(const QString &s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+QString DecodeSettingsText(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString text;
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+        const bool little = p[0] == 0xFF;
+        const qsizetype units = (n - 2) / 2;
+        text.resize(units);
+        for (qsizetype i = 0; i < units; ++i) {
+            const unsigned lo = p[2 + 2 * i], hi = p[3 + 2 * i];
+            text[i] = QChar(char16_t(little ? (lo | (hi << 8)) : ((lo << 8) | hi)));
+        }
+    } else if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        text = QString::fromUtf8(bytes.constData() + 3, n - 3);
+    } else if (ValidUtf8(bytes)) {
+        text = QString::fromUtf8(bytes);
+    } else {
+        text = runtime::AnsiToString(bytes);
+    }
+    text.replace(QChar(0), QChar(' '));
+    return text;
+}
+
+QString BackupNameFor(const QString &fileName)
+{
+    QFileInfo fi(fileName);
+    const QString suffix = fi.suffix();
+    QString base = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
+    return base + QStringLiteral(".bak");
+}
+
+TMyMemIniFile::TMyMemIniFile() : m(std::make_unique<Impl>()) {}
+TMyMemIniFile::~TMyMemIniFile() = default;
+
+bool TMyMemIniFile::Open(const QString &fileName)
+{
+    m_fileName = fileName;
+    Clear();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    LoadFromBytes(f.read(kMaxBytes));
+    return true;
+}
+
+void TMyMemIniFile::LoadFromBytes(const QByteArray &bytes)
+{
+    Clear();
+    QString text = DecodeSettingsText(bytes.left(kMaxBytes));
+    // Unpaired surrogates (from damaged UTF-16) would not survive the trip through UTF-8.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    m->ini.LoadData(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+bool TMyMemIniFile::ValueExists(const QString &section, const QString &key) const
+{
+    return m->ini.GetValue(Utf8(section).c_str(), Utf8(key).c_str(), nullptr) != nullptr;
+}
+
+QString TMyMemIniFile::ReadString(const QString &section, const QString &key,
+                                  const QString &def) const
+{
+    const char *v = m->ini.GetValue(Utf8(section).c_str(), Utf8(key).c_str(), nullptr);
+    return v ? QString::fromUtf8(v) : def;
+}
+
+void TMyMemIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    // A value must stay on its line.
+    QString v = value;
+    v.replace('\r', ' ');
+    v.replace('\n', ' ');
+    m->ini.SetValue(Utf8(section).c_str(), Utf8(key).c_str(), Utf8(v).c_str());
+}
+
+QStringList TMyMemIniFile::Sections() const
+{
+    CSimpleIniA::TNamesDepend names;
+    m->ini.GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList out;
+    for (const auto &e : names)
+        out << QString::fromUtf8(e.pItem);
+    return out;
+}
+
+QStringList TMyMemIniFile::Keys(const QString &section) const
+{
+    CSimpleIniA::TNamesDepend names;
+    m->ini.GetAllKeys(Utf8(section).c_str(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList out;
+    for (const auto &e : names)
+        out << QString::fromUtf8(e.pItem);
+    return out;
+}
+
+void TMyMemIniFile::Clear()
+{
+    m->ini.Reset();
+}
+
+bool TMyMemIniFile::SaveABackup() const
+{
+    if (m_fileName.isEmpty() || !QFile::exists(m_fileName))
+        return false;
+    const QString bak = BackupNameFor(m_fileName);
+    QFile::remove(bak);
+    return QFile::copy(m_fileName, bak);
+}
+
+QByteArray TMyMemIniFile::ToBytes() const
+{
+    QByteArray out("\xEF\xBB\xBF");
+    for (const QString &section : Sections()) {
+        out += '[' + section.toUtf8() + "]\r\n";
+        for (const QString &key : Keys(section))
+            out += key.toUtf8() + '=' + ReadString(section, key, QString()).toUtf8() + "\r\n";
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool TMyMemIniFile::UpdateFile() const
+{
+    return SaveTo(m_fileName);
+}
+
+bool TMyMemIniFile::SaveTo(const QString &fileName) const
+{
+    if (fileName.isEmpty())
+        return false;
+    const QByteArray bytes = ToBytes();
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+} // namespace vb::settings
