@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace vb::runtime {
 
@@ -19,53 +20,6 @@ bool StartsWith(const unsigned char *p, qint64 n, const char *magic, qint64 len)
     return n >= len && std::memcmp(p, magic, static_cast<size_t>(len)) == 0;
 }
 
-// Validates UTF-8. `multi` reports whether a multi-byte sequence was seen. When
-// `allow_cut_end` is set, a sequence cut by the end of the data does not count against it.
-bool ValidUtf8(const unsigned char *p, qint64 n, bool allow_cut_end, bool &multi)
-{
-    multi = false;
-    qint64 i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        unsigned int cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) {
-            // check the bytes that are there
-            for (qint64 k = i + 1; k < n; ++k)
-                if ((p[k] & 0xC0) != 0x80)
-                    return false;
-            return allow_cut_end;
-        }
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        multi = true;
-        i += len;
-    }
-    return true;
-}
-
 bool LooksLikeOfficeZip(const unsigned char *p, qint64 n)
 {
     const qint64 look = std::min<qint64>(n, 4096);
@@ -76,14 +30,99 @@ bool LooksLikeOfficeZip(const unsigned char *p, qint64 n)
 
 } // namespace
 
-TFileContentsTypes FileBufferType(const char *buffer, qint64 size, bool thorough)
-{
-    if (!buffer || size <= 0)
-        return kFcUnknown;
-    const auto *p = reinterpret_cast<const unsigned char *>(buffer);
-    const qint64 n = thorough ? size : std::min(size, kQuickSample);
-    const bool cut = n < size;
+namespace {
 
+// Streaming UTF-8 validator: the same verdict whether the data comes whole or in chunks.
+struct Utf8State {
+    int need = 0;       // continuation bytes still expected
+    int len = 0;        // length of the current sequence
+    unsigned int cp = 0;
+    bool invalid = false;
+    bool multi = false;
+
+    void Feed(const unsigned char *p, qint64 n)
+    {
+        for (qint64 i = 0; i < n && !invalid; ++i) {
+            const unsigned char c = p[i];
+            if (need > 0) {
+                if ((c & 0xC0) != 0x80) {
+                    invalid = true;
+                    return;
+                }
+                cp = (cp << 6) | (c & 0x3F);
+                if (--need == 0) {
+                    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+                        invalid = true;
+                    multi = true;
+                }
+                continue;
+            }
+            if (c < 0x80)
+                continue;
+            if (c >= 0xC2 && c <= 0xDF) {
+                len = 2;
+                cp = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                len = 3;
+                cp = c & 0x0F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                len = 4;
+                cp = c & 0x07;
+            } else {
+                invalid = true;
+                return;
+            }
+            need = len - 1;
+        }
+    }
+    // Valid when nothing was wrong and no sequence is left open (unless the data was cut).
+    bool Valid(bool allow_cut_end) const { return !invalid && (need == 0 || allow_cut_end); }
+};
+
+// Counts over the data that decide between UTF-16 without a mark, binary and 8-bit text.
+struct ByteStats {
+    qint64 total = 0, zero_even = 0, zero_odd = 0, controls = 0;
+    Utf8State utf8;
+
+    void Feed(const unsigned char *p, qint64 n)
+    {
+        for (qint64 i = 0; i < n; ++i) {
+            const unsigned char c = p[i];
+            if (c == 0) {
+                if ((total + i) & 1)
+                    ++zero_odd;
+                else
+                    ++zero_even;
+            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' &&
+                       c != 0x1A && c != 0x1B && c != 0x0B) {
+                ++controls;
+            }
+        }
+        total += n;
+        utf8.Feed(p, n);
+    }
+
+    TFileContentsTypes Verdict(bool cut) const
+    {
+        const qint64 pairs = total / 2;
+        if (pairs >= 1 && total % 2 == 0) {
+            if (zero_odd * 10 >= pairs * 3 && zero_even * 20 <= zero_odd)
+                return FcBit(fc_utf16le);
+            if (zero_even * 10 >= pairs * 3 && zero_odd * 20 <= zero_even)
+                return FcBit(fc_utf16be);
+        }
+        if (zero_even + zero_odd > 0 || controls * 20 > total)
+            return FcBit(fc_binary);
+        if (utf8.Valid(cut) && utf8.multi)
+            return FcBit(fc_utf8);
+        return FcBit(fc_ansi);
+    }
+};
+
+// Kinds told by the first bytes alone.
+std::optional<TFileContentsTypes> SniffStart(const unsigned char *p, qint64 n)
+{
     if (StartsWith(p, n, "PK\x03\x04", 4) || StartsWith(p, n, "PK\x05\x06", 4))
         return LooksLikeOfficeZip(p, n) ? FcBit(fc_document) : FcBit(fc_zip);
     if (StartsWith(p, n, "%PDF", 4) || StartsWith(p, n, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) ||
@@ -95,35 +134,22 @@ TFileContentsTypes FileBufferType(const char *buffer, qint64 size, bool thorough
         return FcBit(fc_utf16le);
     if (StartsWith(p, n, "\xFE\xFF", 2))
         return FcBit(fc_utf16be);
+    return std::nullopt;
+}
 
-    // Zero bytes at regular positions: UTF-16 without a mark.
-    qint64 zero_even = 0, zero_odd = 0, controls = 0;
-    for (qint64 i = 0; i < n; ++i) {
-        const unsigned char c = p[i];
-        if (c == 0) {
-            if (i & 1)
-                ++zero_odd;
-            else
-                ++zero_even;
-        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A &&
-                   c != 0x1B && c != 0x0B) {
-            ++controls;
-        }
-    }
-    const qint64 pairs = n / 2;
-    if (pairs >= 1) {
-        if (zero_odd * 10 >= pairs * 3 && zero_even * 20 <= zero_odd && n % 2 == 0)
-            return FcBit(fc_utf16le);
-        if (zero_even * 10 >= pairs * 3 && zero_odd * 20 <= zero_even && n % 2 == 0)
-            return FcBit(fc_utf16be);
-    }
-    if (zero_even + zero_odd > 0 || controls * 20 > n)
-        return FcBit(fc_binary);
+} // namespace
 
-    bool multi = false;
-    if (ValidUtf8(p, n, cut, multi) && multi)
-        return FcBit(fc_utf8);
-    return FcBit(fc_ansi);
+TFileContentsTypes FileBufferType(const char *buffer, qint64 size, bool thorough)
+{
+    if (!buffer || size <= 0)
+        return kFcUnknown;
+    const auto *p = reinterpret_cast<const unsigned char *>(buffer);
+    const qint64 n = thorough ? size : std::min(size, kQuickSample);
+    if (const auto kind = SniffStart(p, n))
+        return *kind;
+    ByteStats stats;
+    stats.Feed(p, n);
+    return stats.Verdict(n < size);
 }
 
 TFileContentsTypes FileContentsType(const QString &filename, bool thorough)
@@ -131,21 +157,21 @@ TFileContentsTypes FileContentsType(const QString &filename, bool thorough)
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly))
         return kFcUnknown;
-    if (!thorough) {
-        const QByteArray head = f.read(kQuickSample);
-        // A quick sample of a longer file may end in the middle of a character.
-        if (head.size() == kQuickSample && f.size() > kQuickSample) {
-            QByteArray longer = head;
-            longer.append(f.read(1));
-            return FileBufferType(longer.constData(), longer.size(), false);
-        }
-        return FileBufferType(head.constData(), head.size(), false);
-    }
-    // Thorough: whole files up to 2 GB are looked at in memory.
-    if (f.size() > (qint64(1) << 31))
-        return FileBufferType(f.read(kQuickSample).constData(), std::min(f.size(), kQuickSample), false);
-    const QByteArray all = f.readAll();
-    return FileBufferType(all.constData(), all.size(), true);
+    const qint64 size = f.size();
+    QByteArray chunk = f.read(kQuickSample);
+    if (chunk.isEmpty())
+        return kFcUnknown;
+    const auto *p = reinterpret_cast<const unsigned char *>(chunk.constData());
+    if (const auto kind = SniffStart(p, chunk.size()))
+        return *kind;
+    ByteStats stats;
+    stats.Feed(p, chunk.size());
+    if (!thorough)
+        return stats.Verdict(chunk.size() < size);
+    // Thorough: the rest in chunks, so that big files need no more memory than one chunk.
+    while (!(chunk = f.read(kQuickSample)).isEmpty())
+        stats.Feed(reinterpret_cast<const unsigned char *>(chunk.constData()), chunk.size());
+    return stats.Verdict(false);
 }
 
 namespace {
@@ -207,8 +233,9 @@ CheckedUTFResult CheckedUTF(QByteArrayView bytes)
         p += 3;
         n -= 3;
     }
-    bool multi = false;
-    if (!ValidUtf8(p, n, false, multi))
+    Utf8State state;
+    state.Feed(p, n);
+    if (!state.Valid(false))
         return CheckedUTFResult::NotUtf8;
     return bom ? CheckedUTFResult::Utf8WithBom : CheckedUTFResult::Utf8WithoutBom;
 }

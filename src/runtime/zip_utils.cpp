@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 
 namespace vb::runtime {
@@ -75,31 +76,47 @@ bool MemberInfo(zip_t *z, zip_uint64_t index, ZipMemberInfo &info)
     return true;
 }
 
-// Reads a member, checking every condition of ReadZipMember.
-std::optional<QByteArray> ReadMember(zip_t *z, int number, qint64 max_bytes)
+// Streams a member to `sink` in chunks, checking every condition of ReadZipMember. Memory
+// grows only with data that really arrives, whatever size the directory claims.
+bool StreamMember(zip_t *z, int number, qint64 max_bytes,
+                  const std::function<bool(const char *, qint64)> &sink)
 {
     if (number < 1 || number > zip_get_num_entries(z, 0))
-        return std::nullopt;
+        return false;
     const zip_uint64_t index = static_cast<zip_uint64_t>(number - 1);
     ZipMemberInfo info;
     if (!MemberInfo(z, index, info) || info.is_folder || info.is_link || info.is_encrypted ||
         info.size < 0 || info.size > max_bytes)
-        return std::nullopt;
+        return false;
     ZipFilePtr f(zip_fopen_index(z, index, 0));
     if (!f)
-        return std::nullopt;
-    QByteArray data;
-    data.resize(info.size);
+        return false;
+    constexpr qint64 kChunk = 256 * 1024;
+    std::vector<char> buffer(static_cast<size_t>(std::min<qint64>(kChunk, info.size + 1)));
     qint64 got = 0;
-    while (got < info.size) {
-        const zip_int64_t n = zip_fread(f.get(), data.data() + got,
-                                        static_cast<zip_uint64_t>(info.size - got));
-        if (n <= 0)
-            return std::nullopt;
+    while (true) {
+        const zip_int64_t n = zip_fread(f.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
         got += n;
+        if (got > info.size) // more data than the directory states
+            return false;
+        if (!sink(buffer.data(), n))
+            return false;
     }
-    char extra;
-    if (zip_fread(f.get(), &extra, 1) != 0) // more data than the directory states
+    return got == info.size;
+}
+
+std::optional<QByteArray> ReadMember(zip_t *z, int number, qint64 max_bytes)
+{
+    QByteArray data;
+    const bool ok = StreamMember(z, number, max_bytes, [&](const char *p, qint64 n) {
+        data.append(p, n);
+        return true;
+    });
+    if (!ok)
         return std::nullopt;
     return data;
 }
@@ -240,13 +257,11 @@ QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number, const 
     ZipMemberInfo info;
     if (!MemberInfo(z.get(), static_cast<zip_uint64_t>(zip_number - 1), info))
         return QString();
+    if (info.is_folder || info.is_link || info.is_encrypted || info.size > kMaxZipMemberBytes)
+        return QString();
     const auto relative = SanitisedZipMemberPath(info.name);
     if (!relative)
         return QString();
-    const auto data = ReadMember(z.get(), zip_number, kMaxZipMemberBytes);
-    if (!data)
-        return QString();
-
     QString root = temp_root.isEmpty() ? my_temp_path() : temp_root;
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
@@ -275,7 +290,9 @@ QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number, const 
     QSaveFile out(final_target);
     if (!out.open(QIODevice::WriteOnly))
         return QString();
-    if (out.write(*data) != data->size()) {
+    const bool ok = StreamMember(z.get(), zip_number, kMaxZipMemberBytes,
+                                 [&](const char *p, qint64 n) { return out.write(p, n) == n; });
+    if (!ok) {
         out.cancelWriting();
         return QString();
     }

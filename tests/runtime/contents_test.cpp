@@ -79,6 +79,28 @@ TEST(Classification, FromFiles)
     EXPECT_EQ(FileContentsType(f, false), FcBit(fc_utf16le));
     EXPECT_EQ(FileContentsType(f, true), FcBit(fc_utf16le));
     EXPECT_EQ(FileContentsType(dir.filePath("missing"), true), kFcUnknown);
+
+    // Read in chunks: a character across a chunk boundary, and one far beyond the quick sample.
+    const QString g = dir.filePath("big.txt");
+    QFile big(g);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(64 * 1024 - 1, 'a') + QString::fromUtf8("é").toUtf8() +
+              QByteArray(200 * 1024, 'b'));
+    big.close();
+    EXPECT_EQ(FileContentsType(g, true), FcBit(fc_utf8));
+    EXPECT_EQ(FileContentsType(g, false), FcBit(fc_ansi)); // the sample holds only a cut character
+    const QString h = dir.filePath("late.txt");
+    QFile late(h);
+    ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+    late.write(QByteArray(300 * 1024, 'a') + "\xE9 ansi");
+    late.close();
+    EXPECT_EQ(FileContentsType(h, false), FcBit(fc_ansi));
+    EXPECT_EQ(FileContentsType(h, true), FcBit(fc_ansi));
+    QFile::resize(h, 300 * 1024);
+    late.open(QIODevice::Append);
+    late.write(QString::fromUtf8("ü").toUtf8());
+    late.close();
+    EXPECT_EQ(FileContentsType(h, true), FcBit(fc_utf8));
 }
 
 TEST(Classification, OrderAndLetters)
