@@ -1,0 +1,525 @@
+#include "engine/compute.h"
+#include "engine/result_files.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace vb::engine {
+
+namespace {
+
+// One word of a search pattern: exact, or with "*" and "?" wildcards.
+struct PatternWord {
+    bool wildcard = false;
+    std::string exact;
+    std::u32string pattern;
+};
+
+bool MatchWild(std::u32string_view p, std::u32string_view t)
+{
+    size_t i = 0, j = 0, star = std::u32string_view::npos, mark = 0;
+    while (j < t.size()) {
+        if (i < p.size() && (p[i] == U'?' || p[i] == t[j])) {
+            ++i;
+            ++j;
+        } else if (i < p.size() && p[i] == U'*') {
+            star = i++;
+            mark = j;
+        } else if (star != std::u32string_view::npos) {
+            i = star + 1;
+            j = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (i < p.size() && p[i] == U'*')
+        ++i;
+    return i == p.size();
+}
+
+struct Alternative {
+    uint32_t searchWord;
+    std::vector<uint32_t> words; // pattern word numbers, in phrase order
+};
+
+// Search words compiled: pattern words and the alternatives (phrases) built of them.
+struct Compiled {
+    std::vector<PatternWord> words;
+    std::vector<Alternative> alternatives;
+    std::vector<PatternWord> context, excluding;
+
+    static std::vector<std::vector<std::string>> Split(const std::string &spec)
+    {
+        std::vector<std::vector<std::string>> alts;
+        size_t start = 0;
+        while (start <= spec.size()) {
+            size_t slash = spec.find('/', start);
+            if (slash == std::string::npos)
+                slash = spec.size();
+            std::vector<std::string> phrase;
+            std::string cur;
+            for (size_t i = start; i < slash; ++i) {
+                char c = spec[i];
+                if (c == '"')
+                    continue;
+                if (c == ' ' || c == '\t') {
+                    if (!cur.empty())
+                        phrase.push_back(cur);
+                    cur.clear();
+                } else {
+                    cur.push_back(c);
+                }
+            }
+            if (!cur.empty())
+                phrase.push_back(cur);
+            if (!phrase.empty())
+                alts.push_back(phrase);
+            start = slash + 1;
+        }
+        return alts;
+    }
+
+    static PatternWord Word(const std::string &w, bool caseSensitive, const CharTable &table)
+    {
+        PatternWord p;
+        std::string f = caseSensitive ? w : FoldString(w, table);
+        if (f.find_first_of("*?") != std::string::npos) {
+            p.wildcard = true;
+            p.pattern = Utf8ToUtf32(f);
+        } else {
+            p.exact = f;
+        }
+        return p;
+    }
+
+    void Build(const std::vector<std::string> &searchWords, const ConcSettings &cs,
+               bool caseSensitive, const CharTable &table)
+    {
+        for (uint32_t s = 0; s < searchWords.size(); ++s) {
+            for (const auto &phrase : Split(searchWords[s])) {
+                Alternative alt{s, {}};
+                for (const auto &w : phrase) {
+                    alt.words.push_back(uint32_t(words.size()));
+                    words.push_back(Word(w, caseSensitive, table));
+                }
+                alternatives.push_back(std::move(alt));
+            }
+        }
+        for (const auto &phrase : Split(cs.contextWord))
+            for (const auto &w : phrase)
+                context.push_back(Word(w, caseSensitive, table));
+        for (const auto &phrase : Split(cs.excludingWord))
+            for (const auto &w : phrase)
+                excluding.push_back(Word(w, caseSensitive, table));
+    }
+
+    static bool Matches(const PatternWord &p, std::string_view key, const std::u32string &wide)
+    {
+        return p.wildcard ? MatchWild(p.pattern, wide) : p.exact == key;
+    }
+};
+
+struct Hit {
+    uint32_t text, searchWord;
+    uint32_t token;
+    uint32_t offset, bytes;
+    uint64_t wordNumber, sentence, paragraph;
+    float position;
+};
+
+struct TokRec {
+    uint32_t offset, bytes, id;
+};
+
+struct Sink {
+    Vocabulary &vocab;
+    std::vector<TokRec> &tokens;
+    std::vector<uint32_t> &sentenceStarts;
+    std::vector<uint32_t> &lineStarts, &blockStarts;
+    const char *base;
+    bool sawEmpty = false, inBlock = false;
+    void Word(const Token &t)
+    {
+        tokens.push_back({uint32_t(t.start - base), t.bytes, vocab.Id(t)});
+    }
+    void SentenceEnd() { sentenceStarts.push_back(uint32_t(tokens.size())); }
+    void LineEnd(bool empty)
+    {
+        if (empty) {
+            sawEmpty = true;
+            inBlock = false;
+        } else {
+            lineStarts.push_back(uint32_t(tokens.size()));
+            if (!inBlock)
+                blockStarts.push_back(uint32_t(tokens.size()));
+            inBlock = true;
+        }
+    }
+};
+
+// Number (1-based) of the unit holding token i, given the token indexes where units end.
+uint64_t UnitOf(const std::vector<uint32_t> &ends, uint32_t i)
+{
+    return uint64_t(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin()) + 1;
+}
+
+struct Worker {
+    std::unique_ptr<Vocabulary> vocab;
+    std::vector<uint64_t> freq;
+    std::vector<uint32_t> matchStart; // per type: 0 none, else 1 + offset into pool
+    std::vector<uint8_t> side;        // per type: 1 context word, 2 excluding word
+    std::vector<uint8_t> classified;
+    std::vector<uint32_t> pool;       // count, then pattern word numbers
+    std::vector<TokRec> tokens;
+    std::vector<uint32_t> sentenceEnds, lineEnds, blockEnds;
+    std::string text;
+    std::vector<Hit> hits;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> collocates;
+    std::unordered_map<std::string, uint64_t> clusters;
+    uint64_t tokensTotal = 0;
+};
+
+void ClassifyTypes(Worker &w, const Compiled &c)
+{
+    const size_t n = w.vocab->Size();
+    if (w.classified.size() >= n)
+        return;
+    const size_t from = w.classified.size();
+    w.classified.resize(n, 1);
+    w.matchStart.resize(n, 0);
+    w.side.resize(n, 0);
+    w.freq.resize(n, 0);
+    for (size_t id = from; id < n; ++id) {
+        std::string_view key = w.vocab->Key(uint32_t(id));
+        std::u32string wide;
+        bool needWide = false;
+        for (const auto &p : c.words)
+            needWide |= p.wildcard;
+        for (const auto &p : c.context)
+            needWide |= p.wildcard;
+        for (const auto &p : c.excluding)
+            needWide |= p.wildcard;
+        if (needWide)
+            wide = Utf8ToUtf32(key);
+        std::vector<uint32_t> hitWords;
+        for (uint32_t k = 0; k < c.words.size(); ++k)
+            if (Compiled::Matches(c.words[k], key, wide))
+                hitWords.push_back(k);
+        if (!hitWords.empty()) {
+            w.matchStart[id] = uint32_t(w.pool.size()) + 1;
+            w.pool.push_back(uint32_t(hitWords.size()));
+            w.pool.insert(w.pool.end(), hitWords.begin(), hitWords.end());
+        }
+        for (const auto &p : c.context)
+            if (Compiled::Matches(p, key, wide))
+                w.side[id] |= 1;
+        for (const auto &p : c.excluding)
+            if (Compiled::Matches(p, key, wide))
+                w.side[id] |= 2;
+    }
+}
+
+bool TypeHasWord(const Worker &w, uint32_t id, uint32_t word)
+{
+    const uint32_t s = w.matchStart[id];
+    if (!s)
+        return false;
+    const uint32_t n = w.pool[s - 1];
+    for (uint32_t k = 0; k < n; ++k)
+        if (w.pool[s + k] == word)
+            return true;
+    return false;
+}
+
+std::string MakeContext(const std::string &text, uint32_t offset, uint32_t bytes, int chars,
+                        uint32_t &hitStart)
+{
+    const int half = std::max(1, chars / 2);
+    size_t left = offset;
+    for (int k = 0; k < half && left > 0; ++k) {
+        --left;
+        while (left > 0 && (static_cast<unsigned char>(text[left]) & 0xC0) == 0x80)
+            --left;
+    }
+    size_t right = std::min(text.size(), size_t(offset) + bytes);
+    for (int k = 0; k < half && right < text.size(); ++k) {
+        ++right;
+        while (right < text.size() && (static_cast<unsigned char>(text[right]) & 0xC0) == 0x80)
+            ++right;
+    }
+    std::string out = text.substr(left, right - left);
+    for (char &ch : out)
+        if (ch == '\n' || ch == '\r' || ch == '\t')
+            ch = ' ';
+    hitStart = uint32_t(offset - left);
+    return out;
+}
+
+} // namespace
+
+bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &searchWords,
+                        ConcResult &out, std::string &error)
+{
+    const auto table = CharTableFor(ctx.settings.text.language);
+    const auto &cs = ctx.settings.conc;
+    Compiled compiled;
+    compiled.Build(searchWords, cs, ctx.settings.text.caseSensitive, *table);
+    if (compiled.alternatives.empty()) {
+        error = "no search word";
+        return false;
+    }
+    const size_t nTexts = ctx.texts.size();
+    const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
+    std::vector<Worker> workers(static_cast<size_t>(threads));
+    for (auto &w : workers)
+        w.vocab = std::make_unique<Vocabulary>(ctx, *table);
+    std::vector<std::string> reasons(nTexts);
+    const int L = std::max(0, cs.collocateLeft), R = std::max(0, cs.collocateRight);
+    const int cl = std::max(1, cs.clusterMin), ch = std::max(cl, cs.clusterMax);
+    // Which alternatives start with each pattern word.
+    std::vector<std::vector<uint32_t>> startsWith(compiled.words.size());
+    for (uint32_t a = 0; a < compiled.alternatives.size(); ++a)
+        startsWith[compiled.alternatives[a].words[0]].push_back(a);
+    const bool stopAffects = ctx.stopList && ctx.settings.lists.stopListAffectsSearchWords;
+
+    const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+        Worker &w = workers[size_t(wi)];
+        w.tokens.clear();
+        w.sentenceEnds.clear();
+        w.lineEnds.clear();
+        w.blockEnds.clear();
+        if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
+            return;
+        Sink sink{*w.vocab, w.tokens, w.sentenceEnds, w.lineEnds, w.blockEnds, w.text.data()};
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        ClassifyTypes(w, compiled);
+        const auto &paraEnds = sink.sawEmpty ? w.blockEnds : w.lineEnds;
+        // The unit-start lists hold where each unit begins after the first; as "ends" they
+        // give the unit number of a token by binary search.
+        const uint32_t n = uint32_t(w.tokens.size());
+        w.tokensTotal += n;
+        for (const auto &tk : w.tokens)
+            ++w.freq[tk.id];
+        int64_t lastHitEnd = -1000000000;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t id = w.tokens[i].id;
+            const uint32_t s = w.matchStart[id];
+            if (!s)
+                continue;
+            if (stopAffects && (w.vocab->Flags(id) & Vocabulary::kStop))
+                continue;
+            int found = -1;
+            uint32_t len = 0;
+            for (uint32_t k = 0; k < w.pool[s - 1] && found < 0; ++k) {
+                for (uint32_t a : startsWith[w.pool[s + k]]) {
+                    const auto &alt = compiled.alternatives[a];
+                    if (i + alt.words.size() > n)
+                        continue;
+                    bool ok = true;
+                    for (size_t q = 1; q < alt.words.size() && ok; ++q)
+                        ok = TypeHasWord(w, w.tokens[i + q].id, alt.words[q]);
+                    if (ok) {
+                        found = int(a);
+                        len = uint32_t(alt.words.size());
+                        break;
+                    }
+                }
+            }
+            if (found < 0)
+                continue;
+            const int64_t lo = std::max<int64_t>(0, int64_t(i) - cs.contextLeft);
+            const int64_t hi = std::min<int64_t>(n - 1, int64_t(i + len - 1) + cs.contextRight);
+            if (!compiled.context.empty() || !compiled.excluding.empty()) {
+                bool sawContext = false, sawExcluded = false;
+                for (int64_t j = lo; j <= hi; ++j) {
+                    if (j >= int64_t(i) && j < int64_t(i + len))
+                        continue;
+                    const uint8_t sd = w.side[w.tokens[size_t(j)].id];
+                    sawContext |= (sd & 1) != 0;
+                    sawExcluded |= (sd & 2) != 0;
+                }
+                if ((!compiled.context.empty() && !sawContext) || sawExcluded)
+                    continue;
+            }
+            if (cs.avoidHitsWithin >= 0 && int64_t(i) - lastHitEnd <= cs.avoidHitsWithin)
+                continue;
+            lastHitEnd = int64_t(i + len - 1);
+            const auto &first = w.tokens[i];
+            const auto &last = w.tokens[i + len - 1];
+            w.hits.push_back(Hit{uint32_t(t), compiled.alternatives[size_t(found)].searchWord, i,
+                                 first.offset, last.offset + last.bytes - first.offset,
+                                 uint64_t(i) + 1, UnitOf(w.sentenceEnds, i), UnitOf(paraEnds, i),
+                                 n ? float(100.0 * i / n) : 0.f});
+            if (cs.computeCollocates) {
+                auto count = [&](int64_t j, int slot) {
+                    const uint32_t cid = w.tokens[size_t(j)].id;
+                    if (w.vocab->Flags(cid) & Vocabulary::kStop)
+                        return;
+                    auto &v = w.collocates[cid];
+                    if (v.empty())
+                        v.assign(size_t(L + R), 0);
+                    ++v[size_t(slot)];
+                };
+                for (int k = 1; k <= L && int64_t(i) - k >= 0; ++k)
+                    count(int64_t(i) - k, L - k);
+                for (int k = 1; k <= R && i + len - 1 + k < n; ++k)
+                    count(int64_t(i + len - 1 + k), L + k - 1);
+                const uint64_t hitSentence = UnitOf(w.sentenceEnds, i);
+                for (int size = cl; size <= ch; ++size) {
+                    if (uint32_t(size) < len)
+                        continue;
+                    for (int64_t st = int64_t(i + len) - size; st <= int64_t(i); ++st) {
+                        if (st < 0 || st + size > int64_t(n))
+                            continue;
+                        if (UnitOf(w.sentenceEnds, uint32_t(st)) != hitSentence ||
+                            UnitOf(w.sentenceEnds, uint32_t(st + size - 1)) != hitSentence)
+                            continue;
+                        std::string key;
+                        for (int q = 0; q < size; ++q) {
+                            if (q)
+                                key.push_back(' ');
+                            key += w.vocab->Key(w.tokens[size_t(st + q)].id);
+                        }
+                        ++w.clusters[key];
+                    }
+                }
+            }
+        }
+    });
+    if (!finished)
+        return false;
+
+    // Merge: hits in text order, collocates and clusters by word.
+    std::vector<Hit> hits;
+    uint64_t corpusTokens = 0;
+    std::unordered_map<std::string, std::vector<uint32_t>> colloc;
+    std::unordered_map<std::string, uint64_t> clusters;
+    std::unordered_map<std::string, uint64_t> corpusFreq;
+    for (auto &w : workers) {
+        hits.insert(hits.end(), w.hits.begin(), w.hits.end());
+        corpusTokens += w.tokensTotal;
+        for (auto &[id, v] : w.collocates) {
+            auto &g = colloc[std::string(w.vocab->Key(id))];
+            if (g.empty())
+                g.assign(v.size(), 0);
+            for (size_t k = 0; k < v.size(); ++k)
+                g[k] += v[k];
+        }
+        for (auto &[k, f] : w.clusters)
+            clusters[k] += f;
+    }
+    for (auto &w : workers)
+        for (auto &[id, v] : w.collocates)
+            corpusFreq[std::string(w.vocab->Key(id))] += w.freq[id];
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+        return a.text != b.text ? a.text < b.text : a.token < b.token;
+    });
+    for (size_t t = 0; t < nTexts; ++t)
+        if (!reasons[t].empty())
+            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
+
+    out = ConcResult{};
+    out.header.created = CurrentTimeIso();
+    for (const auto &t : ctx.texts)
+        out.header.texts.push_back(t.Name());
+    RecordTextSettings(ctx.settings.text, out.header);
+    auto add = [&](const std::string &k, const std::string &v) { out.header.settings.emplace_back(k, v); };
+    add("entries wanted", std::to_string(cs.entriesWanted));
+    add("entries wanted per search word", std::to_string(cs.entriesWantedPerSw));
+    add("characters saved per entry", std::to_string(cs.charactersToSave));
+    add("context word", cs.contextWord);
+    add("excluding", cs.excludingWord);
+    add("context horizons", std::to_string(cs.contextLeft) + "L-" + std::to_string(cs.contextRight) + "R");
+    add("collocate horizons", std::to_string(L) + "L-" + std::to_string(R) + "R");
+    add("collocate statistics", "E = f(node) f(collocate) span / N; MI = log2(O/E); MI3 = "
+                                "log2(O^3/E); T = (O-E)/sqrt(O); Z = (O-E)/sqrt(E); "
+                                "log-likelihood 4-cell G2; Dice = 2O/(f(node)+f(collocate)); "
+                                "log Dice = 14 + log2(Dice)");
+    add("collocates and clusters counted over", "all hits in the corpus");
+    add("cluster sizes", std::to_string(cl) + "-" + std::to_string(ch));
+    add("min. cluster frequency", std::to_string(cs.clusterMinFreq));
+    add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
+    out.searchWords = searchWords;
+    out.hitsFound = hits.size();
+    out.corpusTokens = corpusTokens;
+    out.collocateLeft = L;
+    out.collocateRight = R;
+
+    // The entries wanted, per search word and altogether, in text order.
+    std::vector<uint64_t> perSw(searchWords.size(), 0);
+    std::vector<Hit> kept;
+    for (const auto &h : hits) {
+        if (int64_t(kept.size()) >= cs.entriesWanted)
+            break;
+        if (int64_t(perSw[h.searchWord]) >= cs.entriesWantedPerSw)
+            continue;
+        ++perSw[h.searchWord];
+        kept.push_back(h);
+    }
+    hits.clear();
+    hits.shrink_to_fit();
+
+    // Second pass: the contexts of the kept lines, text by text.
+    std::vector<std::vector<size_t>> byText(nTexts);
+    for (size_t k = 0; k < kept.size(); ++k)
+        byText[kept[k].text].push_back(k);
+    out.lines.resize(kept.size());
+    std::vector<std::string> texts(static_cast<size_t>(threads));
+    RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+        if (byText[t].empty())
+            return;
+        std::string reason;
+        std::string &text = texts[size_t(wi)];
+        if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, text, nullptr, reason))
+            return;
+        for (size_t k : byText[t]) {
+            const Hit &h = kept[k];
+            ConcLine &l = out.lines[k];
+            l.text = h.text;
+            l.searchWord = h.searchWord;
+            l.wordNumber = h.wordNumber;
+            l.sentence = h.sentence;
+            l.paragraph = h.paragraph;
+            l.position = h.position;
+            if (size_t(h.offset) + h.bytes <= text.size()) {
+                l.context = MakeContext(text, h.offset, h.bytes, cs.charactersToSave, l.hitStart);
+                l.hitLength = h.bytes;
+            }
+        }
+    });
+    if (ctx.Stopped())
+        return false;
+
+    const double span = double(L + R);
+    const double fNode = double(out.hitsFound);
+    for (auto &[word, v] : colloc) {
+        CollocateEntry c;
+        c.word = word;
+        c.byPosition = v;
+        for (int k = 0; k < L; ++k)
+            c.left += v[size_t(k)];
+        for (int k = 0; k < R; ++k)
+            c.right += v[size_t(L + k)];
+        c.total = c.left + c.right;
+        c.corpusFreq = corpusFreq[word];
+        if (int64_t(Utf8Length(word)) < cs.minCollocateLength || int64_t(c.total) < cs.minCollocateFrequency)
+            continue;
+        c.stats = stats::Collocation(double(c.total), fNode, double(c.corpusFreq), double(corpusTokens), span);
+        out.collocates.push_back(std::move(c));
+    }
+    std::sort(out.collocates.begin(), out.collocates.end(), [](const CollocateEntry &a, const CollocateEntry &b) {
+        if (a.stats.logLikelihood != b.stats.logLikelihood)
+            return a.stats.logLikelihood > b.stats.logLikelihood;
+        return a.word < b.word;
+    });
+    for (auto &[k, f] : clusters)
+        if (int64_t(f) >= cs.clusterMinFreq)
+            out.clusters.push_back({k, f});
+    std::sort(out.clusters.begin(), out.clusters.end(), [](const ClusterEntry &a, const ClusterEntry &b) {
+        return a.freq != b.freq ? a.freq > b.freq : a.words < b.words;
+    });
+    return true;
+}
+
+} // namespace vb::engine

@@ -1,0 +1,379 @@
+#include "engine/exports.h"
+
+// GCC 12 misreads moves of std::variant<std::string, ...> inside vectors as uses of
+// uninitialised memory.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "engine/result_files.h"
+#include "engine/text_source.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+namespace vb::engine {
+
+namespace {
+
+using Cell = std::variant<std::string, double, int64_t>;
+
+std::string Num(double v)
+{
+    if (!std::isfinite(v))
+        return v > 0 ? "inf" : (v < 0 ? "-inf" : "nan");
+    char buf[64];
+    if (v != 0 && (std::fabs(v) < 0.0001 || std::fabs(v) >= 1e15))
+        std::snprintf(buf, sizeof buf, "%.6g", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
+std::string CellText(const Cell &c)
+{
+    if (auto s = std::get_if<std::string>(&c))
+        return *s;
+    if (auto d = std::get_if<double>(&c))
+        return Num(*d);
+    return std::to_string(std::get<int64_t>(c));
+}
+
+std::string TsvSafe(std::string s)
+{
+    for (char &c : s)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+std::string XmlEscape(std::string_view s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                out += ' ';
+            else
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string RtfEscape(std::string_view s)
+{
+    std::string out;
+    const char *p = s.data(), *end = p + s.size();
+    while (p < end) {
+        int len = 1;
+        char32_t c = DecodeUtf8At(p, end, len);
+        p += len;
+        if (c == '\\' || c == '{' || c == '}') {
+            out.push_back('\\');
+            out.push_back(char(c));
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            out.push_back(' ');
+        } else if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x10000) {
+            out += "\\u" + std::to_string(int16_t(uint16_t(c))) + "?";
+        } else {
+            c -= 0x10000;
+            out += "\\u" + std::to_string(int16_t(uint16_t(0xD800 + (c >> 10)))) + "?";
+            out += "\\u" + std::to_string(int16_t(uint16_t(0xDC00 + (c & 0x3FF)))) + "?";
+        }
+    }
+    return out;
+}
+
+bool WriteTxt(const std::vector<Table> &tables, const std::string &path, std::string &error)
+{
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const Table &tab = tables[t];
+        std::string out;
+        for (size_t i = 0; i < tab.headings.size(); ++i)
+            out += (i ? "\t" : "") + tab.headings[i];
+        out += '\n';
+        for (const auto &row : tab.rows) {
+            for (size_t i = 0; i < row.size(); ++i)
+                out += (i ? "\t" : "") + TsvSafe(CellText(row[i]));
+            out += '\n';
+        }
+        std::string file = path;
+        if (t > 0) {
+            std::filesystem::path p(path);
+            file = (p.parent_path() / (p.stem().string() + "_" + tab.name + ".txt")).string();
+        }
+        if (!WriteFileAtomically(file, out, error))
+            return false;
+    }
+    return true;
+}
+
+bool WriteXml(const std::vector<Table> &tables, const ResultHeader &h, const std::string &kind,
+              const std::string &path, std::string &error)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<results kind=\"" +
+                      XmlEscape(kind) + "\" created=\"" + XmlEscape(h.created) + "\">\n<settings>\n";
+    for (const auto &[k, v] : h.settings)
+        out += "  <setting name=\"" + XmlEscape(k) + "\">" + XmlEscape(v) + "</setting>\n";
+    out += "</settings>\n<texts>\n";
+    for (const auto &t : h.texts)
+        out += "  <text>" + XmlEscape(t) + "</text>\n";
+    out += "</texts>\n";
+    for (const auto &tab : tables) {
+        out += "<table name=\"" + XmlEscape(tab.name) + "\">\n";
+        for (const auto &row : tab.rows) {
+            out += "  <row>";
+            for (size_t i = 0; i < row.size(); ++i)
+                out += "<cell name=\"" + XmlEscape(i < tab.headings.size() ? tab.headings[i] : "") +
+                       "\">" + XmlEscape(CellText(row[i])) + "</cell>";
+            out += "</row>\n";
+        }
+        out += "</table>\n";
+    }
+    out += "</results>\n";
+    return WriteFileAtomically(path, out, error);
+}
+
+bool WriteRtf(const std::vector<Table> &tables, const ResultHeader &h, const std::string &kind,
+              const std::string &path, std::string &error)
+{
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20\n";
+    out += "{\\b " + RtfEscape(kind) + "}\\par\n";
+    for (const auto &[k, v] : h.settings)
+        out += RtfEscape(k) + ": " + RtfEscape(v) + "\\par\n";
+    for (const auto &tab : tables) {
+        out += "\\par{\\b " + RtfEscape(tab.name) + "}\\par\n{\\b ";
+        for (size_t i = 0; i < tab.headings.size(); ++i)
+            out += (i ? "\\tab " : "") + RtfEscape(tab.headings[i]);
+        out += "}\\par\n";
+        for (const auto &row : tab.rows) {
+            for (size_t i = 0; i < row.size(); ++i)
+                out += (i ? "\\tab " : "") + RtfEscape(CellText(row[i]));
+            out += "\\par\n";
+        }
+    }
+    out += "}\n";
+    return WriteFileAtomically(path, out, error);
+}
+
+std::string SheetName(std::string s)
+{
+    for (char &c : s)
+        if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos)
+            c = '_';
+    if (s.size() > 31)
+        s.resize(31);
+    return s.empty() ? "sheet" : s;
+}
+
+bool WriteXlsx(const std::vector<Table> &tables, const ResultHeader &h, const std::string &path,
+               std::string &error)
+{
+    const std::string tmp = path + ".part" + std::to_string(::getpid()) + ".xlsx";
+    lxw_workbook *wb = workbook_new(tmp.c_str());
+    if (!wb) {
+        error = path + ": cannot create the workbook";
+        return false;
+    }
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    auto addSheet = [&](const Table &tab) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, SheetName(tab.name).c_str());
+        if (!ws)
+            return;
+        for (size_t i = 0; i < tab.headings.size(); ++i)
+            worksheet_write_string(ws, 0, lxw_col_t(i), tab.headings[i].c_str(), bold);
+        // A worksheet holds at most 1,048,576 rows.
+        const size_t rows = std::min<size_t>(tab.rows.size(), 1048575);
+        for (size_t r = 0; r < rows; ++r) {
+            const auto &row = tab.rows[r];
+            for (size_t i = 0; i < row.size(); ++i) {
+                const auto rr = lxw_row_t(r + 1);
+                const auto cc = lxw_col_t(i);
+                if (auto s = std::get_if<std::string>(&row[i])) {
+                    std::string v = s->size() > 32767 ? s->substr(0, 32767) : *s;
+                    worksheet_write_string(ws, rr, cc, v.c_str(), nullptr);
+                } else if (auto d = std::get_if<double>(&row[i])) {
+                    if (std::isfinite(*d))
+                        worksheet_write_number(ws, rr, cc, *d, nullptr);
+                    else
+                        worksheet_write_string(ws, rr, cc, Num(*d).c_str(), nullptr);
+                } else {
+                    worksheet_write_number(ws, rr, cc, double(std::get<int64_t>(row[i])), nullptr);
+                }
+            }
+        }
+    };
+    for (const auto &tab : tables)
+        addSheet(tab);
+    Table settings{"settings", {"setting", "value"}, {}};
+    for (const auto &[k, v] : h.settings)
+        settings.rows.push_back({k, v});
+    addSheet(settings);
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        std::remove(tmp.c_str());
+        error = path + ": cannot write the workbook";
+        return false;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        error = path + ": cannot write the workbook";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ExtensionOf(ExportFormat format)
+{
+    switch (format) {
+    case kPlainText: return ".txt";
+    case kXml: return ".xml";
+    case kExcel: return ".xlsx";
+    case kRichText: return ".rtf";
+    default: return "";
+    }
+}
+
+bool ExportTables(const std::vector<Table> &tables, const ResultHeader &header,
+                  const std::string &kind, const std::string &path, ExportFormat format,
+                  std::string &error)
+{
+    switch (format) {
+    case kPlainText: return WriteTxt(tables, path, error);
+    case kXml: return WriteXml(tables, header, kind, path, error);
+    case kExcel: return WriteXlsx(tables, header, path, error);
+    case kRichText: return WriteRtf(tables, header, kind, path, error);
+    default: error = "no export format chosen"; return false;
+    }
+}
+
+// ---- tables of each result ----
+
+std::vector<Table> TablesOf(const WordListResult &r)
+{
+    std::vector<Table> out;
+    Table main{r.clusters ? "clusters" : "wordlist",
+               {"N", r.clusters ? "Cluster" : "Word", "Freq.", "%", "Texts", "% Texts", "Dispersion",
+                "Lemmas", "Set"},
+               {}};
+    main.rows.reserve(r.entries.size());
+    int64_t n = 0;
+    for (const auto &e : r.entries)
+        main.rows.push_back({++n, e.word, int64_t(e.freq), r.Percent(e.freq), int64_t(e.texts),
+                             r.TextPercent(e.texts), e.dispersion, e.lemmas,
+                             std::string(e.matched ? "*" : "")});
+    out.push_back(std::move(main));
+    Table st{"statistics", {"Text", "Characters", "Tokens (running words)", "Tokens used for word list",
+                            "Types (distinct words)", "Type/token ratio (%)", "Standardised TTR (%)",
+                            "Standardised TTR std. dev.", "STTR basis", "Mean word length (characters)",
+                            "Word length std. dev.", "Sentences", "Mean sentence length (words)",
+                            "Paragraphs", "Sections"},
+             {}};
+    auto addStats = [&](const TextStatistics &s, const std::string &name) {
+        st.rows.push_back({name, int64_t(s.characters), int64_t(s.tokens), int64_t(s.tokensUsed),
+                           int64_t(s.types), s.TypeTokenRatio(), s.Sttr(), s.SttrSd(),
+                           int64_t(r.ttrBasis), s.MeanWordLength(), s.WordLengthSd(),
+                           int64_t(s.sentences), s.MeanSentenceLength(), int64_t(s.paragraphs),
+                           int64_t(s.sections)});
+    };
+    addStats(r.overall, "Overall");
+    for (const auto &s : r.perText)
+        addStats(s, s.name);
+    out.push_back(std::move(st));
+    Table lengths{"lengths", {"Length (characters)", "Words"}, {}};
+    for (size_t i = 1; i < r.overall.lengths.size(); ++i)
+        if (r.overall.lengths[i])
+            lengths.rows.push_back({std::to_string(i) + (i == kMaxLengthBucket ? "+" : ""),
+                                    int64_t(r.overall.lengths[i])});
+    out.push_back(std::move(lengths));
+    return out;
+}
+
+std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters)
+{
+    std::vector<Table> out;
+    Table lines{"dazazevance", {"N", "Left", "Hit", "Right", "Search word", "Text", "Word #",
+                                "Sentence", "Paragraph", "Position %"},
+                {}};
+    const size_t keep = size_t(std::max(1, saveTextCharacters));
+    auto lastChars = [&](std::string_view s) {
+        std::u32string u = Utf8ToUtf32(s);
+        if (u.size() > keep)
+            u.erase(0, u.size() - keep);
+        return Utf32ToUtf8(u);
+    };
+    auto firstChars = [&](std::string_view s) {
+        std::u32string u = Utf8ToUtf32(s);
+        if (u.size() > keep)
+            u.resize(keep);
+        return Utf32ToUtf8(u);
+    };
+    int64_t n = 0;
+    for (const auto &l : r.lines) {
+        std::string_view c(l.context);
+        lines.rows.push_back(
+            {++n, lastChars(c.substr(0, l.hitStart)), std::string(c.substr(l.hitStart, l.hitLength)),
+             firstChars(c.substr(l.hitStart + l.hitLength)),
+             l.searchWord < r.searchWords.size() ? r.searchWords[l.searchWord] : std::string(),
+             l.text < r.header.texts.size() ? r.header.texts[l.text] : std::string(),
+             int64_t(l.wordNumber), int64_t(l.sentence), int64_t(l.paragraph), double(l.position)});
+    }
+    out.push_back(std::move(lines));
+    Table col{"collocates", {"N", "Word", "Total", "Left", "Right", "Corpus freq.", "MI", "MI3",
+                             "T score", "Z score", "Log-likelihood", "Dice", "Log Dice"},
+              {}};
+    for (int i = r.collocateLeft; i >= 1; --i)
+        col.headings.push_back("L" + std::to_string(i));
+    for (int i = 1; i <= r.collocateRight; ++i)
+        col.headings.push_back("R" + std::to_string(i));
+    n = 0;
+    for (const auto &c : r.collocates) {
+        std::vector<Cell> row;
+        row.reserve(13 + c.byPosition.size());
+        row.emplace_back(++n);
+        row.emplace_back(std::in_place_type<std::string>, c.word);
+        for (uint64_t v : {c.total, c.left, c.right, c.corpusFreq})
+            row.emplace_back(int64_t(v));
+        for (double v : {c.stats.mi, c.stats.mi3, c.stats.t, c.stats.z, c.stats.logLikelihood,
+                         c.stats.dice, c.stats.logDice})
+            row.emplace_back(v);
+        for (uint32_t v : c.byPosition)
+            row.push_back(int64_t(v));
+        col.rows.push_back(std::move(row));
+    }
+    out.push_back(std::move(col));
+    Table cl{"clusters", {"N", "Cluster", "Freq."}, {}};
+    n = 0;
+    for (const auto &c : r.clusters)
+        cl.rows.push_back({++n, c.words, int64_t(c.freq)});
+    out.push_back(std::move(cl));
+    return out;
+}
+
+std::vector<Table> TablesOf(const KeywordResult &r)
+{
+    std::vector<Table> out;
+    Table t{"keywords", {"N", "Key word", "Freq.", "%", "Texts", "RC. Freq.", "RC. %", "Keyness",
+                         "P", "Log-likelihood", "Chi-square", "Log ratio", "BIC", "%DIFF"},
+            {}};
+    int64_t n = 0;
+    for (const auto &e : r.entries)
+        t.rows.push_back({++n, e.word, int64_t(e.freq), e.percent, int64_t(e.texts),
+                          int64_t(e.refFreq), e.refPercent, e.keyness, e.p, e.k.logLikelihood,
+                          e.k.chiSquare, e.k.logRatio, e.k.bic, e.k.percentDiff});
+    out.push_back(std::move(t));
+    return out;
+}
+
+} // namespace vb::engine

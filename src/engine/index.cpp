@@ -1,0 +1,535 @@
+#include "engine/binary_io.h"
+#include "engine/compute.h"
+#include "engine/exports.h"
+#include "engine/result_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+namespace vb::engine {
+
+namespace {
+
+struct IndexSink {
+    Vocabulary &vocab;
+    std::vector<uint32_t> &ids;
+    std::vector<uint32_t> &offsets;
+    const char *base;
+    void Word(const Token &t)
+    {
+        ids.push_back(vocab.Id(t));
+        offsets.push_back(uint32_t(t.start - base));
+    }
+    void SentenceEnd()
+    {
+        if (!ids.empty() && ids.back() != CorpusIndex::kSentenceBreak)
+            ids.push_back(CorpusIndex::kSentenceBreak);
+    }
+    void LineEnd(bool) {}
+};
+
+} // namespace
+
+bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, std::string &error)
+{
+    const auto table = CharTableFor(ctx.settings.text.language);
+    const size_t nTexts = ctx.texts.size();
+    const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
+    struct Worker {
+        std::unique_ptr<Vocabulary> vocab;
+        std::string text;
+        std::vector<uint32_t> offsets;
+    };
+    std::vector<Worker> workers(static_cast<size_t>(threads));
+    for (auto &w : workers)
+        w.vocab = std::make_unique<Vocabulary>(ctx, *table);
+    std::vector<CorpusIndex::Text> texts(nTexts);
+    std::vector<int> owner(nTexts, -1);
+    std::vector<std::string> reasons(nTexts);
+    const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+        Worker &w = workers[size_t(wi)];
+        std::vector<SectionMark> sections;
+        texts[t].name = ctx.texts[t].Name();
+        if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, &sections, reasons[t]))
+            return;
+        w.offsets.clear();
+        IndexSink sink{*w.vocab, texts[t].tokens, w.offsets, w.text.data()};
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        for (const auto &s : sections) {
+            const auto words = uint32_t(std::lower_bound(w.offsets.begin(), w.offsets.end(), s.offset) -
+                                        w.offsets.begin());
+            texts[t].sections.emplace_back(s.name, words);
+        }
+        owner[t] = wi;
+    });
+    if (!finished)
+        return false;
+    // Global type numbers: all types sorted by their bytes, so that they never depend on
+    // which thread met a word first.
+    std::vector<std::string> all;
+    for (auto &w : workers)
+        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
+            all.emplace_back(w.vocab->Key(id));
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<std::vector<uint32_t>> remap(workers.size());
+    for (size_t wi = 0; wi < workers.size(); ++wi) {
+        auto &w = workers[wi];
+        remap[wi].resize(w.vocab->Size());
+        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
+            remap[wi][id] = uint32_t(std::lower_bound(all.begin(), all.end(), w.vocab->Key(id)) - all.begin());
+    }
+    out = CorpusIndex{};
+    out.types = std::move(all);
+    out.typeFreq.assign(out.types.size(), 0);
+    out.typeTexts.assign(out.types.size(), 0);
+    std::vector<uint32_t> last(out.types.size(), 0);
+    out.header.created = CurrentTimeIso();
+    RecordTextSettings(ctx.settings.text, out.header);
+    for (size_t t = 0; t < nTexts; ++t) {
+        if (owner[t] < 0) {
+            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
+            continue;
+        }
+        for (uint32_t &id : texts[t].tokens) {
+            if (id == CorpusIndex::kSentenceBreak)
+                continue;
+            id = remap[size_t(owner[t])][id];
+            ++out.typeFreq[id];
+            ++out.totalTokens;
+            if (last[id] != t + 1) {
+                last[id] = uint32_t(t + 1);
+                ++out.typeTexts[id];
+            }
+        }
+        out.header.texts.push_back(texts[t].name);
+        out.texts.push_back(std::move(texts[t]));
+    }
+    if (out.texts.empty()) {
+        error = "no text could be read";
+        return false;
+    }
+    return true;
+}
+
+bool ComputeClustersFromIndex(const CorpusIndex &index, int size, int minFreq,
+                              WordListResult &out, std::atomic<bool> *stop)
+{
+    size = std::clamp(size, 1, 8);
+    WordTable table;
+    std::vector<uint64_t> freq;
+    std::vector<uint32_t> texts, last;
+    std::string key(size_t(size) * 4, '\0');
+    uint32_t textNo = 0;
+    for (const auto &t : index.texts) {
+        ++textNo;
+        if (stop && stop->load())
+            return false;
+        const auto &tk = t.tokens;
+        for (size_t i = 0; i + size_t(size) <= tk.size(); ++i) {
+            bool ok = true;
+            for (int q = 0; q < size && ok; ++q)
+                ok = tk[i + size_t(q)] != CorpusIndex::kSentenceBreak;
+            if (!ok)
+                continue;
+            std::memcpy(key.data(), &tk[i], size_t(size) * 4);
+            bool inserted = false;
+            const uint32_t id = table.FindOrInsert(key, inserted);
+            if (inserted) {
+                freq.push_back(0);
+                texts.push_back(0);
+                last.push_back(0);
+            }
+            ++freq[id];
+            if (last[id] != textNo) {
+                last[id] = textNo;
+                ++texts[id];
+            }
+        }
+    }
+    out = WordListResult{};
+    out.clusters = true;
+    out.header = index.header;
+    out.header.settings.emplace_back("cluster size", std::to_string(size));
+    out.header.settings.emplace_back("min. cluster frequency", std::to_string(minFreq));
+    out.header.settings.emplace_back("clusters", "do not cross sentence ends");
+    out.overall.name = "Overall";
+    out.overall.tokens = out.overall.tokensUsed = index.totalTokens;
+    for (uint32_t id = 0; id < table.Size(); ++id) {
+        if (int64_t(freq[id]) < minFreq)
+            continue;
+        std::string_view k = table.Key(id);
+        WordEntry e;
+        for (int q = 0; q < size; ++q) {
+            uint32_t tid;
+            std::memcpy(&tid, k.data() + q * 4, 4);
+            if (q)
+                e.word.push_back(' ');
+            e.word += tid < index.types.size() ? index.types[tid] : std::string("?");
+        }
+        e.freq = freq[id];
+        e.texts = texts[id];
+        e.dispersion = 0;
+        out.entries.push_back(std::move(e));
+    }
+    out.overall.types = out.entries.size();
+    std::sort(out.entries.begin(), out.entries.end(), [](const WordEntry &a, const WordEntry &b) {
+        return a.freq != b.freq ? a.freq > b.freq : a.word < b.word;
+    });
+    return true;
+}
+
+// ---- moving window ----
+
+MovingWindowData ComputeMovingWindow(const std::vector<uint32_t> &tokens, size_t typeCount,
+                                     const std::vector<std::pair<std::string, uint32_t>> &sections,
+                                     const MovingWindowSettings &s)
+{
+    MovingWindowData d;
+    const size_t total = tokens.size();
+    d.totalTokens = int32_t(std::min<size_t>(total, 2147483647));
+    d.windowSize = std::max(1, s.windowSize);
+    d.plannedRuns = std::clamp(s.runs, 1, 100);
+    for (const auto &[name, at] : sections)
+        d.sections.emplace_back(name, int32_t(at));
+    std::vector<uint64_t> freq(typeCount, 0);
+    for (uint32_t id : tokens)
+        if (id < typeCount)
+            ++freq[id];
+    std::vector<char> keep(typeCount, 1);
+    std::vector<uint32_t> order(typeCount);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return freq[a] != freq[b] ? freq[a] > freq[b] : a < b;
+    });
+    for (size_t k = 0; k < order.size() && int(k) < s.maxGrammarWords; ++k)
+        keep[order[k]] = 0;
+    for (size_t id = 0; id < typeCount; ++id)
+        if (int64_t(freq[id]) < s.lowFrequencyFilter)
+            keep[id] = 0;
+    const size_t W = size_t(d.windowSize);
+    std::vector<double> near, far;
+    std::vector<uint32_t> stampA(typeCount, 0);
+    uint32_t stamp = 0;
+    auto typesOf = [&](size_t start, size_t len) {
+        std::vector<uint32_t> v;
+        for (size_t i = start; i < start + len && i < total; ++i) {
+            const uint32_t id = tokens[i];
+            if (id < typeCount && keep[id])
+                v.push_back(id);
+        }
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    auto jaccard = [](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+        size_t i = 0, j = 0, both = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i] == b[j]) {
+                ++both;
+                ++i;
+                ++j;
+            } else if (a[i] < b[j]) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        const size_t uni = a.size() + b.size() - both;
+        return uni ? double(both) / double(uni) : 0.0;
+    };
+    (void)stamp;
+    for (int r = 0; r < d.plannedRuns; ++r) {
+        const size_t offset = size_t(r) * W / size_t(d.plannedRuns);
+        std::vector<size_t> starts;
+        for (size_t st = offset; st + W <= total; st += W)
+            starts.push_back(st);
+        if (starts.empty() && r == 0 && total > 0)
+            starts.push_back(0);
+        std::vector<std::vector<uint32_t>> sets;
+        for (size_t st : starts)
+            sets.push_back(typesOf(st, W));
+        std::vector<float> values;
+        for (size_t k = 0; k < sets.size(); ++k) {
+            double v = 0;
+            size_t boundary;
+            if (k + 1 < sets.size()) {
+                v = jaccard(sets[k], sets[k + 1]);
+                boundary = starts[k] + W;
+            } else {
+                v = k > 0 ? jaccard(sets[k], sets[k - 1]) : 0.0;
+                boundary = starts[k];
+            }
+            values.push_back(float(v));
+            bool isNear = false;
+            for (const auto &[name, at] : sections)
+                if (at > 0 && (at > boundary ? at - boundary : boundary - at) < W)
+                    isNear = true;
+            (isNear ? near : far).push_back(v);
+        }
+        double sum = 0, sq = 0, mx = -1.0, mn = 2.0;
+        for (float v : values) {
+            sum += v;
+            sq += double(v) * v;
+            mx = std::max(mx, double(v));
+            mn = std::min(mn, double(v));
+        }
+        const double mean = values.empty() ? 0 : sum / double(values.size());
+        const double sd = values.size() < 2 ? 0 : std::sqrt(std::max(0.0, sq / double(values.size()) - mean * mean));
+        d.overlapMean.push_back(float(mean));
+        d.overlapSD.push_back(float(sd));
+        d.overlapMax.push_back(float(mx));
+        d.overlapMin.push_back(float(mn));
+        d.overlapValues.push_back(std::move(values));
+    }
+    auto meanSd = [](const std::vector<double> &v, float &mean, float &sd) {
+        if (v.empty()) {
+            mean = sd = 0;
+            return;
+        }
+        double s = 0, q = 0;
+        for (double x : v) {
+            s += x;
+            q += x * x;
+        }
+        const double m = s / double(v.size());
+        mean = float(m);
+        sd = float(std::sqrt(std::max(0.0, q / double(v.size()) - m * m)));
+    };
+    meanSd(near, d.meanNear, d.sdNear);
+    meanSd(far, d.meanFar, d.sdFar);
+    return d;
+}
+
+std::string PlotDataStream(const MovingWindowData &d)
+{
+    BinaryWriter w;
+    w.I32(d.plannedRuns);
+    w.I32(d.windowSize);
+    w.I32(d.totalTokens);
+    w.F32(d.meanNear);
+    w.F32(d.meanFar);
+    w.F32(d.sdNear);
+    w.F32(d.sdFar);
+    for (const auto *arr : {&d.overlapSD, &d.overlapMean, &d.overlapMax, &d.overlapMin}) {
+        w.I32(int32_t(arr->size()));
+        for (float v : *arr)
+            w.F32(v);
+    }
+    for (int32_t r = 0; r < d.plannedRuns; ++r) {
+        const auto &vals = size_t(r) < d.overlapValues.size() ? d.overlapValues[size_t(r)] : std::vector<float>{};
+        w.I32(int32_t(vals.size()));
+        for (float v : vals)
+            w.F32(v);
+    }
+    w.I32(int32_t(d.sections.size()));
+    for (const auto &[name, at] : d.sections) {
+        w.AString(name);
+        w.I32(at);
+    }
+    return std::move(w.Data());
+}
+
+bool ReadPlotData(std::string_view data, MovingWindowData &d)
+{
+    BinaryReader r(data);
+    d = MovingWindowData{};
+    d.plannedRuns = r.I32();
+    d.windowSize = r.I32();
+    d.totalTokens = r.I32();
+    d.meanNear = r.F32();
+    d.meanFar = r.F32();
+    d.sdNear = r.F32();
+    d.sdFar = r.F32();
+    for (auto *arr : {&d.overlapSD, &d.overlapMean, &d.overlapMax, &d.overlapMin}) {
+        const int32_t n = r.I32();
+        if (n < 0 || !r.CountFits(uint64_t(n), 4))
+            return false;
+        arr->resize(size_t(n));
+        for (float &v : *arr)
+            v = r.F32();
+    }
+    if (!r.Ok() || d.plannedRuns < 0 || !r.CountFits(uint64_t(d.plannedRuns), 4))
+        return false;
+    d.overlapValues.resize(size_t(d.plannedRuns));
+    for (auto &vals : d.overlapValues) {
+        const int32_t n = r.I32();
+        if (n < 0 || !r.CountFits(uint64_t(n), 4))
+            return false;
+        vals.resize(size_t(n));
+        for (float &v : vals)
+            v = r.F32();
+    }
+    const int32_t s = r.I32();
+    if (!r.Ok())
+        return false;
+    for (int32_t i = 0; i < s && r.Left() > 0; ++i) {
+        std::string name = r.AString();
+        const int32_t at = r.I32();
+        if (!r.Ok())
+            break;
+        d.sections.emplace_back(std::move(name), at);
+    }
+    return true;
+}
+
+// ---- collocates of a whole word list ----
+
+bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
+                                const std::string &outputPath, CollocatePairs &counts,
+                                std::string &error)
+{
+    const auto &cs = ctx.settings.collocateScript;
+    const int span = std::max(1, ctx.settings.index.span);
+    const auto table = CharTableFor(ctx.settings.text.language);
+    // The node words: the list's entries within the limits.
+    std::unordered_map<std::string, uint64_t> nodes;
+    for (const auto &e : list.entries) {
+        const auto len = int64_t(Utf8Length(e.word));
+        if (len < cs.WordMinLength || len > cs.WordMaxLength || int64_t(e.freq) < cs.WordMinFreq ||
+            int64_t(e.freq) > cs.WordMaxFreq || int64_t(e.texts) < cs.MinNFiles ||
+            int64_t(e.texts) > cs.MaxNFiles)
+            continue;
+        nodes.emplace(e.word, nodes.size());
+    }
+    if (nodes.empty()) {
+        error = "no word of the word list is within the collocate limits";
+        return false;
+    }
+    const size_t nTexts = ctx.texts.size();
+    const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
+    struct Worker {
+        std::unique_ptr<Vocabulary> vocab;
+        std::vector<uint64_t> freq;
+        std::vector<int8_t> isNode; // -1 unknown, 0 no, 1 yes
+        std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> pairs;
+        std::vector<uint32_t> ids, offsets;
+        std::string text;
+        uint64_t tokens = 0;
+    };
+    std::vector<Worker> workers(static_cast<size_t>(threads));
+    for (auto &w : workers)
+        w.vocab = std::make_unique<Vocabulary>(ctx, *table);
+    std::vector<std::string> reasons(nTexts);
+    const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+        Worker &w = workers[size_t(wi)];
+        if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
+            return;
+        w.ids.clear();
+        w.offsets.clear();
+        IndexSink sink{*w.vocab, w.ids, w.offsets, w.text.data()};
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        w.freq.resize(w.vocab->Size(), 0);
+        w.isNode.resize(w.vocab->Size(), -1);
+        // Running words only, sentence marks dropped.
+        std::vector<uint32_t> words;
+        words.reserve(w.ids.size());
+        for (uint32_t id : w.ids)
+            if (id != CorpusIndex::kSentenceBreak)
+                words.push_back(id);
+        w.tokens += words.size();
+        for (uint32_t id : words) {
+            ++w.freq[id];
+            if (w.isNode[id] < 0)
+                w.isNode[id] = nodes.count(std::string(w.vocab->Key(id))) ? 1 : 0;
+        }
+        const int64_t n = int64_t(words.size());
+        for (int64_t i = 0; i < n; ++i) {
+            const uint32_t node = words[size_t(i)];
+            if (w.isNode[node] != 1)
+                continue;
+            for (int64_t j = std::max<int64_t>(0, i - span); j <= std::min<int64_t>(n - 1, i + span); ++j) {
+                if (j == i)
+                    continue;
+                auto &p = w.pairs[(uint64_t(node) << 32) | words[size_t(j)]];
+                (j < i ? p.first : p.second)++;
+            }
+        }
+    });
+    if (!finished)
+        return false;
+    struct Pair {
+        uint64_t left = 0, right = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Pair> pairs;
+    std::unordered_map<std::string, uint64_t> freq;
+    uint64_t corpusTokens = 0;
+    for (auto &w : workers) {
+        corpusTokens += w.tokens;
+        for (uint32_t id = 0; id < w.freq.size(); ++id)
+            if (w.freq[id])
+                freq[std::string(w.vocab->Key(id))] += w.freq[id];
+        for (const auto &[k, v] : w.pairs) {
+            auto &p = pairs[{std::string(w.vocab->Key(uint32_t(k >> 32))),
+                             std::string(w.vocab->Key(uint32_t(k & 0xFFFFFFFFu)))}];
+            p.left += v.first;
+            p.right += v.second;
+        }
+    }
+    for (size_t t = 0; t < nTexts; ++t)
+        if (!reasons[t].empty())
+            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
+    counts.considered = pairs.size();
+    // Group by node, keep nodes whose number of collocates is within the limits.
+    std::map<std::string, std::vector<std::pair<std::string, Pair>>> byNode;
+    for (const auto &[k, p] : pairs) {
+        const uint64_t joint = p.left + p.right;
+        if (int64_t(joint) < cs.MinInTotalCol || int64_t(joint) > cs.MaxInTotalCol)
+            continue;
+        byNode[k.first].emplace_back(k.second, p);
+    }
+    Table tab{"collocates", {"Node", "Collocate", "Total", "Left", "Right", "Node freq.",
+                             "Collocate freq.", "MI", "MI3", "T score", "Z score",
+                             "Log-likelihood", "Dice", "Log Dice"},
+              {}};
+    // Nodes in the word list's order.
+    std::vector<std::pair<uint64_t, std::string>> nodeOrder;
+    for (const auto &[w, idx] : nodes)
+        nodeOrder.emplace_back(idx, w);
+    std::sort(nodeOrder.begin(), nodeOrder.end());
+    for (const auto &[idx, node] : nodeOrder) {
+        auto it = byNode.find(node);
+        if (it == byNode.end())
+            continue;
+        auto &v = it->second;
+        uint64_t listTotal = 0;
+        for (const auto &[c, p] : v)
+            listTotal += p.left + p.right;
+        if (int64_t(listTotal) < cs.MinCollocList || int64_t(listTotal) > cs.MaxCollocList)
+            continue;
+        std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) {
+            const uint64_t ja = a.second.left + a.second.right, jb = b.second.left + b.second.right;
+            return ja != jb ? ja > jb : a.first < b.first;
+        });
+        const double fn = double(freq[node]);
+        for (const auto &[c, p] : v) {
+            const double fc = double(freq[c]);
+            const auto a = stats::Collocation(double(p.left + p.right), fn, fc, double(corpusTokens), 2.0 * span);
+            tab.rows.push_back({node, c, int64_t(p.left + p.right), int64_t(p.left), int64_t(p.right),
+                                int64_t(fn), int64_t(fc), a.mi, a.mi3, a.t, a.z, a.logLikelihood,
+                                a.dice, a.logDice});
+        }
+    }
+    counts.written = tab.rows.size();
+    ResultHeader h;
+    h.created = CurrentTimeIso();
+    h.texts = list.header.texts;
+    RecordTextSettings(ctx.settings.text, h);
+    h.settings.emplace_back("span", std::to_string(span) + " words each side");
+    ExportFormat fmt = kPlainText;
+    std::string lower = outputPath;
+    for (char &c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.ends_with(".xml"))
+        fmt = kXml;
+    else if (lower.ends_with(".xlsx"))
+        fmt = kExcel;
+    else if (lower.ends_with(".rtf"))
+        fmt = kRichText;
+    return ExportTables({tab}, h, "collocates", outputPath, fmt, error);
+}
+
+} // namespace vb::engine

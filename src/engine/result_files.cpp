@@ -1,0 +1,582 @@
+#include "engine/result_files.h"
+
+#include "engine/binary_io.h"
+#include "engine/text_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace vb::engine {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'B', 'R', 'E', 'S', 'U', 'L', 'T'};
+constexpr uint32_t kVersion = 1;
+
+void WriteFrame(BinaryWriter &w, ResultKind kind, const ResultHeader &h)
+{
+    w.Raw(kMagic, 8);
+    w.U32(kind);
+    w.U32(kVersion);
+    w.U32(uint32_t(h.settings.size()));
+    for (const auto &[k, v] : h.settings) {
+        w.Str(k);
+        w.Str(v);
+    }
+    w.U32(uint32_t(h.texts.size()));
+    for (const auto &t : h.texts)
+        w.Str(t);
+    w.Str(h.created);
+}
+
+bool ReadFrame(BinaryReader &r, ResultKind kind, ResultHeader &h, std::string &error)
+{
+    char magic[8];
+    r.Raw(magic, 8);
+    if (!r.Ok() || std::memcmp(magic, kMagic, 8) != 0) {
+        error = "not a result file of this program";
+        return false;
+    }
+    const uint32_t k = r.U32();
+    const uint32_t version = r.U32();
+    if (k != kind) {
+        error = "a result file of another kind";
+        return false;
+    }
+    if (version == 0 || version > kVersion) {
+        error = "a result file of a newer version";
+        return false;
+    }
+    uint32_t n = r.U32();
+    if (!r.CountFits(n, 8)) {
+        error = "damaged result file";
+        return false;
+    }
+    h.settings.clear();
+    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
+        std::string key = r.Str();
+        std::string value = r.Str();
+        h.settings.emplace_back(std::move(key), std::move(value));
+    }
+    n = r.U32();
+    if (!r.CountFits(n, 4)) {
+        error = "damaged result file";
+        return false;
+    }
+    h.texts.clear();
+    for (uint32_t i = 0; i < n && r.Ok(); ++i)
+        h.texts.push_back(r.Str());
+    h.created = r.Str();
+    if (!r.Ok()) {
+        error = "damaged result file";
+        return false;
+    }
+    return true;
+}
+
+void WriteStats(BinaryWriter &w, const TextStatistics &s)
+{
+    w.Str(s.name);
+    w.U64(s.characters);
+    w.U64(s.tokens);
+    w.U64(s.tokensUsed);
+    w.U64(s.types);
+    w.U64(s.sentences);
+    w.U64(s.paragraphs);
+    w.U64(s.sections);
+    w.F64(s.sumLength);
+    w.F64(s.sumLengthSq);
+    w.F64(s.sttrSum);
+    w.F64(s.sttrSqSum);
+    w.U64(s.sttrChunks);
+    w.U32(uint32_t(s.lengths.size()));
+    for (uint64_t v : s.lengths)
+        w.U64(v);
+}
+
+void ReadStats(BinaryReader &r, TextStatistics &s)
+{
+    s.name = r.Str();
+    s.characters = r.U64();
+    s.tokens = r.U64();
+    s.tokensUsed = r.U64();
+    s.types = r.U64();
+    s.sentences = r.U64();
+    s.paragraphs = r.U64();
+    s.sections = r.U64();
+    s.sumLength = r.F64();
+    s.sumLengthSq = r.F64();
+    s.sttrSum = r.F64();
+    s.sttrSqSum = r.F64();
+    s.sttrChunks = r.U64();
+    uint32_t n = r.U32();
+    if (!r.CountFits(n, 8))
+        return;
+    s.lengths.assign(n, 0);
+    for (auto &v : s.lengths)
+        v = r.U64();
+    if (s.lengths.size() < kMaxLengthBucket + 1)
+        s.lengths.resize(kMaxLengthBucket + 1, 0);
+}
+
+bool ReadWhole(const std::string &path, std::string &data, std::string &error)
+{
+    std::string reason;
+    if (!ReadTextBytes(TextItem{path, ""}, data, reason, uint64_t(4) << 30)) {
+        error = path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool Damaged(std::string &error)
+{
+    error = "damaged result file";
+    return false;
+}
+
+} // namespace
+
+std::string CurrentTimeIso()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
+}
+
+std::string ReplaceExtension(const std::string &path, const std::string &ext)
+{
+    std::filesystem::path p(path);
+    p.replace_extension(ext);
+    return p.string();
+}
+
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
+{
+    const std::string tmp = path + ".part" + std::to_string(::getpid());
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---- word lists ----
+
+bool WriteWordListFile(const WordListResult &r, const std::string &path, std::string &error)
+{
+    BinaryWriter w;
+    WriteFrame(w, kKindWordList, r.header);
+    w.U32(uint32_t(r.divisions));
+    w.U32(uint32_t(r.ttrBasis));
+    w.U8(r.clusters ? 1 : 0);
+    WriteStats(w, r.overall);
+    w.U32(uint32_t(r.perText.size()));
+    for (const auto &s : r.perText)
+        WriteStats(w, s);
+    w.U64(r.entries.size());
+    for (const auto &e : r.entries) {
+        w.Str(e.word);
+        w.U64(e.freq);
+        w.U32(e.texts);
+        w.F64(e.dispersion);
+        w.U8(e.matched ? 1 : 0);
+        w.Str(e.lemmas);
+    }
+    return WriteFileAtomically(path, w.Data(), error);
+}
+
+bool ParseWordList(std::string_view data, WordListResult &r, std::string &error)
+{
+    BinaryReader rd(data);
+    if (!ReadFrame(rd, kKindWordList, r.header, error))
+        return false;
+    r.divisions = int(rd.U32());
+    r.ttrBasis = int(rd.U32());
+    r.clusters = rd.U8() != 0;
+    ReadStats(rd, r.overall);
+    uint32_t n = rd.U32();
+    if (!rd.CountFits(n, 100))
+        return Damaged(error);
+    r.perText.assign(n, {});
+    for (auto &s : r.perText)
+        ReadStats(rd, s);
+    uint64_t m = rd.U64();
+    if (!rd.CountFits(m, 29))
+        return Damaged(error);
+    r.entries.clear();
+    r.entries.reserve(size_t(m));
+    for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+        WordEntry e;
+        e.word = rd.Str();
+        e.freq = rd.U64();
+        e.texts = rd.U32();
+        e.dispersion = rd.F64();
+        e.matched = rd.U8() != 0;
+        e.lemmas = rd.Str();
+        r.entries.push_back(std::move(e));
+    }
+    if (!rd.Ok())
+        return Damaged(error);
+    return true;
+}
+
+bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &error)
+{
+    std::string data;
+    if (!ReadWhole(path, data, error))
+        return false;
+    if (!ParseWordList(data, r, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// ---- dazazevances ----
+
+bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &error)
+{
+    BinaryWriter w;
+    WriteFrame(w, kKindConc, r.header);
+    w.U32(uint32_t(r.searchWords.size()));
+    for (const auto &s : r.searchWords)
+        w.Str(s);
+    w.U64(r.hitsFound);
+    w.U64(r.corpusTokens);
+    w.I32(r.collocateLeft);
+    w.I32(r.collocateRight);
+    w.U64(r.lines.size());
+    for (const auto &l : r.lines) {
+        w.U32(l.text);
+        w.U32(l.searchWord);
+        w.U64(l.wordNumber);
+        w.U64(l.sentence);
+        w.U64(l.paragraph);
+        w.F32(l.position);
+        w.Str(l.context);
+        w.U32(l.hitStart);
+        w.U32(l.hitLength);
+    }
+    w.U64(r.collocates.size());
+    for (const auto &c : r.collocates) {
+        w.Str(c.word);
+        w.U64(c.total);
+        w.U64(c.left);
+        w.U64(c.right);
+        w.U64(c.corpusFreq);
+        w.U32(uint32_t(c.byPosition.size()));
+        for (uint32_t v : c.byPosition)
+            w.U32(v);
+        w.F64(c.stats.mi);
+        w.F64(c.stats.mi3);
+        w.F64(c.stats.t);
+        w.F64(c.stats.z);
+        w.F64(c.stats.logLikelihood);
+        w.F64(c.stats.dice);
+        w.F64(c.stats.logDice);
+    }
+    w.U64(r.clusters.size());
+    for (const auto &c : r.clusters) {
+        w.Str(c.words);
+        w.U64(c.freq);
+    }
+    return WriteFileAtomically(path, w.Data(), error);
+}
+
+bool ParseConc(std::string_view data, ConcResult &r, std::string &error)
+{
+    BinaryReader rd(data);
+    if (!ReadFrame(rd, kKindConc, r.header, error))
+        return false;
+    uint32_t n = rd.U32();
+    if (!rd.CountFits(n, 4))
+        return Damaged(error);
+    r.searchWords.clear();
+    for (uint32_t i = 0; i < n && rd.Ok(); ++i)
+        r.searchWords.push_back(rd.Str());
+    r.hitsFound = rd.U64();
+    r.corpusTokens = rd.U64();
+    r.collocateLeft = rd.I32();
+    r.collocateRight = rd.I32();
+    uint64_t m = rd.U64();
+    if (!rd.CountFits(m, 48))
+        return Damaged(error);
+    r.lines.clear();
+    for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+        ConcLine l;
+        l.text = rd.U32();
+        l.searchWord = rd.U32();
+        l.wordNumber = rd.U64();
+        l.sentence = rd.U64();
+        l.paragraph = rd.U64();
+        l.position = rd.F32();
+        l.context = rd.Str();
+        l.hitStart = rd.U32();
+        l.hitLength = rd.U32();
+        if (uint64_t(l.hitStart) + l.hitLength > l.context.size()) {
+            l.hitStart = 0;
+            l.hitLength = 0;
+        }
+        r.lines.push_back(std::move(l));
+    }
+    m = rd.U64();
+    if (!rd.CountFits(m, 96))
+        return Damaged(error);
+    r.collocates.clear();
+    for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+        CollocateEntry c;
+        c.word = rd.Str();
+        c.total = rd.U64();
+        c.left = rd.U64();
+        c.right = rd.U64();
+        c.corpusFreq = rd.U64();
+        uint32_t k = rd.U32();
+        if (!rd.CountFits(k, 4))
+            break;
+        c.byPosition.resize(k);
+        for (auto &v : c.byPosition)
+            v = rd.U32();
+        c.stats.mi = rd.F64();
+        c.stats.mi3 = rd.F64();
+        c.stats.t = rd.F64();
+        c.stats.z = rd.F64();
+        c.stats.logLikelihood = rd.F64();
+        c.stats.dice = rd.F64();
+        c.stats.logDice = rd.F64();
+        r.collocates.push_back(std::move(c));
+    }
+    m = rd.U64();
+    if (!rd.CountFits(m, 12))
+        return Damaged(error);
+    r.clusters.clear();
+    for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+        ClusterEntry c;
+        c.words = rd.Str();
+        c.freq = rd.U64();
+        r.clusters.push_back(std::move(c));
+    }
+    if (!rd.Ok())
+        return Damaged(error);
+    return true;
+}
+
+bool ReadConcFile(const std::string &path, ConcResult &r, std::string &error)
+{
+    std::string data;
+    if (!ReadWhole(path, data, error))
+        return false;
+    if (!ParseConc(data, r, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// ---- key words ----
+
+bool WriteKeywordFile(const KeywordResult &r, const std::string &path, std::string &error)
+{
+    BinaryWriter w;
+    WriteFrame(w, kKindKeywords, r.header);
+    w.Str(r.studyList);
+    w.Str(r.referenceList);
+    w.U64(r.studyTokens);
+    w.U64(r.referenceTokens);
+    w.U32(r.studyTexts);
+    w.U64(r.entries.size());
+    for (const auto &e : r.entries) {
+        w.Str(e.word);
+        w.U64(e.freq);
+        w.U64(e.refFreq);
+        w.U32(e.texts);
+        w.F64(e.percent);
+        w.F64(e.refPercent);
+        w.F64(e.keyness);
+        w.F64(e.p);
+        w.F64(e.k.logLikelihood);
+        w.F64(e.k.chiSquare);
+        w.F64(e.k.pLogLikelihood);
+        w.F64(e.k.pChiSquare);
+        w.F64(e.k.logRatio);
+        w.F64(e.k.bic);
+        w.F64(e.k.percentDiff);
+        w.U8(e.k.positive ? 1 : 0);
+    }
+    return WriteFileAtomically(path, w.Data(), error);
+}
+
+bool ParseKeywords(std::string_view data, KeywordResult &r, std::string &error)
+{
+    BinaryReader rd(data);
+    if (!ReadFrame(rd, kKindKeywords, r.header, error))
+        return false;
+    r.studyList = rd.Str();
+    r.referenceList = rd.Str();
+    r.studyTokens = rd.U64();
+    r.referenceTokens = rd.U64();
+    r.studyTexts = rd.U32();
+    uint64_t m = rd.U64();
+    if (!rd.CountFits(m, 113))
+        return Damaged(error);
+    r.entries.clear();
+    for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+        KeywordEntry e;
+        e.word = rd.Str();
+        e.freq = rd.U64();
+        e.refFreq = rd.U64();
+        e.texts = rd.U32();
+        e.percent = rd.F64();
+        e.refPercent = rd.F64();
+        e.keyness = rd.F64();
+        e.p = rd.F64();
+        e.k.logLikelihood = rd.F64();
+        e.k.chiSquare = rd.F64();
+        e.k.pLogLikelihood = rd.F64();
+        e.k.pChiSquare = rd.F64();
+        e.k.logRatio = rd.F64();
+        e.k.bic = rd.F64();
+        e.k.percentDiff = rd.F64();
+        e.k.positive = rd.U8() != 0;
+        r.entries.push_back(std::move(e));
+    }
+    if (!rd.Ok())
+        return Damaged(error);
+    return true;
+}
+
+bool ReadKeywordFile(const std::string &path, KeywordResult &r, std::string &error)
+{
+    std::string data;
+    if (!ReadWhole(path, data, error))
+        return false;
+    if (!ParseKeywords(data, r, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// ---- index ----
+
+bool WriteIndexFiles(const CorpusIndex &r, const std::string &tokensPath, std::string &error)
+{
+    BinaryWriter tw;
+    WriteFrame(tw, kKindIndexTokens, r.header);
+    tw.U64(r.totalTokens);
+    tw.U32(uint32_t(r.texts.size()));
+    for (const auto &t : r.texts) {
+        tw.Str(t.name);
+        tw.U32(uint32_t(t.sections.size()));
+        for (const auto &[name, at] : t.sections) {
+            tw.Str(name);
+            tw.U32(at);
+        }
+        tw.U64(t.tokens.size());
+        tw.Raw(t.tokens.data(), t.tokens.size() * 4);
+    }
+    BinaryWriter yw;
+    WriteFrame(yw, kKindIndexTypes, r.header);
+    yw.U32(uint32_t(r.types.size()));
+    for (size_t i = 0; i < r.types.size(); ++i) {
+        yw.Str(r.types[i]);
+        yw.U64(r.typeFreq[i]);
+        yw.U32(r.typeTexts[i]);
+    }
+    return WriteFileAtomically(ReplaceExtension(tokensPath, ".types"), yw.Data(), error) &&
+           WriteFileAtomically(tokensPath, tw.Data(), error);
+}
+
+bool ParseIndexTypes(std::string_view data, CorpusIndex &r, std::string &error)
+{
+    BinaryReader rd(data);
+    ResultHeader h;
+    if (!ReadFrame(rd, kKindIndexTypes, h, error))
+        return false;
+    uint32_t n = rd.U32();
+    if (!rd.CountFits(n, 16))
+        return Damaged(error);
+    r.types.resize(n);
+    r.typeFreq.resize(n);
+    r.typeTexts.resize(n);
+    for (uint32_t i = 0; i < n && rd.Ok(); ++i) {
+        r.types[i] = rd.Str();
+        r.typeFreq[i] = rd.U64();
+        r.typeTexts[i] = rd.U32();
+    }
+    if (!rd.Ok())
+        return Damaged(error);
+    return true;
+}
+
+bool ParseIndexTokens(std::string_view data, CorpusIndex &r, std::string &error)
+{
+    BinaryReader rd(data);
+    if (!ReadFrame(rd, kKindIndexTokens, r.header, error))
+        return false;
+    r.totalTokens = rd.U64();
+    uint32_t n = rd.U32();
+    if (!rd.CountFits(n, 16))
+        return Damaged(error);
+    r.texts.assign(n, {});
+    for (auto &t : r.texts) {
+        t.name = rd.Str();
+        uint32_t s = rd.U32();
+        if (!rd.CountFits(s, 8))
+            return Damaged(error);
+        for (uint32_t i = 0; i < s && rd.Ok(); ++i) {
+            std::string name = rd.Str();
+            uint32_t at = rd.U32();
+            t.sections.emplace_back(std::move(name), at);
+        }
+        uint64_t m = rd.U64();
+        if (!rd.CountFits(m, 4))
+            return Damaged(error);
+        t.tokens.resize(size_t(m));
+        rd.Raw(t.tokens.data(), size_t(m) * 4);
+        for (uint32_t &id : t.tokens)
+            if (id != CorpusIndex::kSentenceBreak && id >= r.types.size() && !r.types.empty())
+                return Damaged(error);
+    }
+    if (!rd.Ok())
+        return Damaged(error);
+    return true;
+}
+
+bool ReadIndexFiles(const std::string &tokensPath, CorpusIndex &r, std::string &error)
+{
+    std::string types, tokens;
+    if (!ReadWhole(ReplaceExtension(tokensPath, ".types"), types, error) ||
+        !ReadWhole(tokensPath, tokens, error))
+        return false;
+    if (!ParseIndexTypes(types, r, error) || !ParseIndexTokens(tokens, r, error)) {
+        error = tokensPath + ": " + error;
+        return false;
+    }
+    for (const auto &t : r.texts)
+        for (uint32_t id : t.tokens)
+            if (id != CorpusIndex::kSentenceBreak && id >= r.types.size()) {
+                error = tokensPath + ": damaged result file";
+                return false;
+            }
+    return true;
+}
+
+} // namespace vb::engine

@@ -1,0 +1,52 @@
+#pragma once
+// The engine's own result files. All share one frame (little-endian throughout):
+//
+//   8 bytes   magic "VBRESULT"
+//   u32       kind: 1 word list (".lst"), 2 dazazevance (".cnc"), 3 key words (".kws"),
+//             4 index tokens (".tokens"), 5 index types (".types")
+//   u32       format version (1)
+//   header    u32 n, n x (str key, str value)   settings and statistic variants
+//             u32 n, n x str                    source texts
+//             str                               creation time
+//   payload   per kind (result_files.cpp writes and reads them field by field)
+//
+// A str is a u32 byte count and that many UTF-8 bytes. Readers check every count against the
+// bytes left, so a damaged file fails with a message and never allocates beyond its size.
+// Files are written to a temporary name and renamed, so a result is whole or absent.
+#include "engine/results.h"
+
+#include <string>
+
+namespace vb::engine {
+
+enum ResultKind : uint32_t {
+    kKindWordList = 1,
+    kKindConc = 2,
+    kKindKeywords = 3,
+    kKindIndexTokens = 4,
+    kKindIndexTypes = 5,
+};
+
+bool WriteWordListFile(const WordListResult &r, const std::string &path, std::string &error);
+bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &error);
+bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &error);
+bool ReadConcFile(const std::string &path, ConcResult &r, std::string &error);
+bool WriteKeywordFile(const KeywordResult &r, const std::string &path, std::string &error);
+bool ReadKeywordFile(const std::string &path, KeywordResult &r, std::string &error);
+// An index is two files: "<stem>.tokens" and "<stem>.types".
+bool WriteIndexFiles(const CorpusIndex &r, const std::string &tokensPath, std::string &error);
+bool ReadIndexFiles(const std::string &tokensPath, CorpusIndex &r, std::string &error);
+
+// In-memory forms, for the fuzz targets and tests.
+bool ParseWordList(std::string_view data, WordListResult &r, std::string &error);
+bool ParseConc(std::string_view data, ConcResult &r, std::string &error);
+bool ParseKeywords(std::string_view data, KeywordResult &r, std::string &error);
+bool ParseIndexTokens(std::string_view data, CorpusIndex &r, std::string &error);
+bool ParseIndexTypes(std::string_view data, CorpusIndex &r, std::string &error);
+
+// Writes bytes whole or not at all (temporary file, then rename).
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error);
+std::string ReplaceExtension(const std::string &path, const std::string &ext);
+std::string CurrentTimeIso();
+
+} // namespace vb::engine

@@ -1,0 +1,146 @@
+#pragma once
+// The results the engine computes, as plain data. Their files are described in
+// result_files.h, their exports in exports.h.
+#include "engine/statistics.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vb::engine {
+
+// What every result records: the settings and statistic variants it was computed with, the
+// texts it came from and when.
+struct ResultHeader {
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> texts;
+    std::string created; // ISO 8601 local time
+    std::string Setting(const std::string &key) const
+    {
+        for (const auto &[k, v] : settings)
+            if (k == key)
+                return v;
+        return {};
+    }
+};
+
+inline constexpr int kMaxLengthBucket = 50; // word lengths above go into the last bucket
+
+struct TextStatistics {
+    std::string name;
+    uint64_t characters = 0;  // characters of the cleaned text
+    uint64_t tokens = 0;      // running words
+    uint64_t tokensUsed = 0;  // running words counted in the list (stop-listed ones out)
+    uint64_t types = 0;       // distinct words in the list
+    uint64_t sentences = 0;
+    uint64_t paragraphs = 0;
+    uint64_t sections = 0;
+    double sumLength = 0, sumLengthSq = 0; // word lengths in characters
+    double sttrSum = 0, sttrSqSum = 0;     // TTR (%) of each full chunk
+    uint64_t sttrChunks = 0;
+    std::vector<uint64_t> lengths = std::vector<uint64_t>(kMaxLengthBucket + 1, 0);
+
+    void Add(const TextStatistics &o); // sums everything except the name and types
+    double TypeTokenRatio() const { return tokensUsed ? 100.0 * double(types) / double(tokensUsed) : 0; }
+    double Sttr() const;
+    double SttrSd() const;
+    double MeanWordLength() const { return tokens ? sumLength / double(tokens) : 0; }
+    double WordLengthSd() const;
+    double MeanSentenceLength() const { return sentences ? double(tokens) / double(sentences) : 0; }
+};
+
+struct WordEntry {
+    std::string word;
+    uint64_t freq = 0;
+    uint32_t texts = 0;
+    double dispersion = 0;
+    bool matched = false;
+    std::string lemmas; // "variant(freq) variant(freq)" for a head word of the lemma list
+};
+
+struct WordListResult {
+    ResultHeader header;
+    std::vector<WordEntry> entries; // by frequency, then by word
+    TextStatistics overall;
+    std::vector<TextStatistics> perText;
+    int divisions = 8;
+    int ttrBasis = 1000;
+    bool clusters = false; // entries are word clusters
+    double Percent(uint64_t f) const { return overall.tokensUsed ? 100.0 * double(f) / double(overall.tokensUsed) : 0; }
+    double TextPercent(uint32_t t) const
+    {
+        return 100.0 * t / double(std::max<size_t>(1, header.texts.size()));
+    }
+};
+
+struct ConcLine {
+    uint32_t text = 0;
+    uint32_t searchWord = 0;
+    uint64_t wordNumber = 0; // 1-based running word of the hit in its text
+    uint64_t sentence = 0;   // 1-based
+    uint64_t paragraph = 0;  // 1-based
+    float position = 0;      // percent of the text's running words before the hit
+    std::string context;
+    uint32_t hitStart = 0, hitLength = 0; // bytes within context
+};
+
+struct CollocateEntry {
+    std::string word;
+    uint64_t total = 0, left = 0, right = 0;
+    std::vector<uint32_t> byPosition; // L..1 then 1..R
+    uint64_t corpusFreq = 0;
+    stats::Association stats;
+};
+
+struct ClusterEntry {
+    std::string words;
+    uint64_t freq = 0;
+};
+
+struct ConcResult {
+    ResultHeader header;
+    std::vector<std::string> searchWords;
+    std::vector<ConcLine> lines;
+    std::vector<CollocateEntry> collocates; // by log-likelihood
+    std::vector<ClusterEntry> clusters;     // by frequency
+    uint64_t hitsFound = 0;                 // before the entries-wanted limits
+    uint64_t corpusTokens = 0;
+    int collocateLeft = 5, collocateRight = 5;
+};
+
+struct KeywordEntry {
+    std::string word;
+    uint64_t freq = 0, refFreq = 0;
+    uint32_t texts = 0;
+    double percent = 0, refPercent = 0;
+    double keyness = 0, p = 1;
+    stats::Keyness k;
+};
+
+struct KeywordResult {
+    ResultHeader header;
+    std::string studyList, referenceList;
+    uint64_t studyTokens = 0, referenceTokens = 0;
+    uint32_t studyTexts = 0;
+    std::vector<KeywordEntry> entries; // positive by keyness, then negative
+};
+
+// A corpus index: the running words of each text as type numbers, and the types.
+struct CorpusIndex {
+    static constexpr uint32_t kSentenceBreak = 0xFFFFFFFFu;
+    ResultHeader header;
+    std::vector<std::string> types; // sorted by bytes
+    std::vector<uint64_t> typeFreq;
+    std::vector<uint32_t> typeTexts;
+    struct Text {
+        std::string name;
+        std::vector<uint32_t> tokens; // type numbers, kSentenceBreak between sentences
+        std::vector<std::pair<std::string, uint32_t>> sections; // name, word number
+    };
+    std::vector<Text> texts;
+    uint64_t totalTokens = 0;
+};
+
+} // namespace vb::engine

@@ -1,0 +1,127 @@
+#pragma once
+// Plain settings records of the corpus engine. The engine knows nothing of the shared settings
+// buffer: its callers translate their records into these (see src/batch/settings_bridge.h).
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vb::engine {
+
+// What makes a word in one language.
+struct LanguageRules {
+    std::u32string extraSymbolsWithin = U"'\u2019"; // allowed inside a word between letters
+    bool allowSymbolsAtStart = false;                // the extra symbols may also begin a word
+    bool allowSymbolsAtEnd = false;                  // ... and end it
+    bool hyphenBreaksWord = false;                   // false: "well-known" is one word
+    std::string locale = "en";                       // ICU locale for case mapping
+};
+
+// How texts are read: encodings, mark-up, tokens.
+struct TextSettings {
+    LanguageRules language;
+    bool caseSensitive = false;
+    bool numbersIncluded = true;
+    // Mark-up to ignore: pairs of opening and closing characters ("<*>" gives '<', '>').
+    std::vector<std::pair<char32_t, char32_t>> ignoreTags{{U'<', U'>'}};
+    bool ignoreTagsActive = true;
+    int tagSearchSpan = 200; // a tag longer than this many characters is not a tag
+    std::string headerEnd;   // document header end mark ("" none), cut when cutHeader
+    bool cutHeader = true;
+    std::string endOfTextMarker;   // text ends at its first occurrence ("" none)
+    std::string sectionMarker;     // start of a section, e.g. "<chapter" ("" none)
+    std::string tagsToExcludeFile; // swap file of mark-up stretches to drop ("" none)
+    std::string entitiesFile;      // swap file of entities to translate ("" none)
+    std::string ansiCodepage = "windows-1252"; // 8-bit texts without a UTF-8 form
+    std::string tempFolder;                    // where zip members may be extracted
+    int maxTexts = 2147483647;
+};
+
+struct WordlistSettings {
+    int minTexts = 1, maxTexts = 2147483647;
+    int minWordLength = 1, maxWordLength = 50;
+    int64_t minFreq = 1, maxFreq = 2147483647;
+    int dispersionDivisions = 8;
+    int ttrBasis = 1000;
+    bool continuousStopList = false;
+    bool subtractStopList = false; // stop-listed words leave the token count
+    int clusterMin = 2, clusterMax = 3;
+};
+
+struct ConcSettings {
+    int64_t entriesWanted = 2147483647; // all search words together
+    int64_t entriesWantedPerSw = 2147483647;
+    int charactersToSave = 1000; // characters kept around each hit
+    int saveTextCharacters = 80; // characters each side in plain-text exports
+    int contextLeft = 5, contextRight = 5;
+    std::string contextWord; // "" none; "/" alternatives, "*"/"?" wildcards
+    std::string excludingWord;
+    int collocateLeft = 5, collocateRight = 5;
+    int minCollocateLength = 1;
+    int minCollocateFrequency = 1;
+    bool collocatesCaseSensitive = false;
+    int clusterMin = 2, clusterMax = 3;
+    int clusterMinFreq = 2;
+    int avoidHitsWithin = -1; // -1: no restriction
+    bool computeCollocates = true;
+};
+
+struct KeywordSettings {
+    int maxWanted = 500;
+    int64_t minFreq = 3;
+    double minPercentTexts = 5.0;
+    double maxP = 0.0000001;
+    double minBIC = -1e300;      // no BIC threshold unless set
+    double minLogRatio = -1e300; // no log-ratio threshold unless set
+    bool excludeNegative = false;
+    int statistic = 0; // 0 log-likelihood, 1 chi-square (decides keyness and p)
+};
+
+struct IndexSettings {
+    int minTexts = 1;
+    int minToShow = 5;
+    bool omitSame = true;
+    bool omitHash = true;
+    int span = 5;
+    int minJointFreq = 5;
+    int minWord2Freq = 5;
+    double minMI = 3.0;
+    double maxPercent = 2.0;
+};
+
+// The ten limits of the whole-word-list collocate computation.
+struct CollocateScriptSettings {
+    int32_t WordMaxLength = 50, WordMinLength = 1;
+    int32_t WordMaxFreq = 1000000, WordMinFreq = 1;
+    int32_t MaxNFiles = 1000000, MinNFiles = 1;
+    int32_t MaxInTotalCol = 1000000, MinInTotalCol = 1;
+    int32_t MaxCollocList = 1000000, MinCollocList = 1;
+};
+
+struct MovingWindowSettings {
+    int windowSize = 1000;
+    int runs = 10;
+    int lowFrequencyFilter = 2; // words rarer than this in the text are left out
+    int maxGrammarWords = 100;  // the most frequent words are left out
+};
+
+// List-related choices of the current tool.
+struct ListChoices {
+    bool useStopList = false;
+    bool useLemmaList = false;
+    bool useMatchList = false;
+    bool stopListAffectsSearchWords = false;
+};
+
+struct AllSettings {
+    TextSettings text;
+    WordlistSettings wordlist;
+    ConcSettings conc;
+    KeywordSettings keywords;
+    IndexSettings index;
+    CollocateScriptSettings collocateScript;
+    MovingWindowSettings movingWindow;
+    ListChoices lists;
+};
+
+} // namespace vb::engine

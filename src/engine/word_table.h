@@ -1,0 +1,117 @@
+#pragma once
+// An open-addressing hash table from word bytes to dense ids (0, 1, 2, ...). The keys live
+// one after the other in one arena, so a table of a million types stays compact.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vb::engine {
+
+inline uint64_t HashBytes(const char *p, size_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(n) * 0xff51afd7ed558ccdull);
+    while (n >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+        h = (h << 31) | (h >> 33);
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, n);
+        h = (h ^ v) * 0x94d049bb133111ebull;
+    }
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    h ^= h >> 29;
+    return h;
+}
+
+class WordTable {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    WordTable() { Rehash(1024); }
+
+    // The id of `key`, inserting it when new (`inserted` tells which).
+    uint32_t FindOrInsert(std::string_view key, bool &inserted)
+    {
+        const uint64_t h = HashBytes(key.data(), key.size());
+        const uint32_t tag = uint32_t(h >> 32) | 1u;
+        size_t i = size_t(h) & m_mask;
+        for (;;) {
+            Slot &s = m_slots[i];
+            if (s.tag == 0) {
+                inserted = true;
+                const uint32_t id = uint32_t(m_offsets.size() - 1);
+                m_arena.append(key.data(), key.size());
+                m_offsets.push_back(uint32_t(m_arena.size()));
+                s.tag = tag;
+                s.id = id;
+                if (++m_used * 4 > m_slots.size() * 3)
+                    Rehash(m_slots.size() * 2);
+                return id;
+            }
+            if (s.tag == tag && Key(s.id) == key) {
+                inserted = false;
+                return s.id;
+            }
+            i = (i + 1) & m_mask;
+        }
+    }
+
+    uint32_t Find(std::string_view key) const
+    {
+        const uint64_t h = HashBytes(key.data(), key.size());
+        const uint32_t tag = uint32_t(h >> 32) | 1u;
+        size_t i = size_t(h) & m_mask;
+        for (;;) {
+            const Slot &s = m_slots[i];
+            if (s.tag == 0)
+                return kNone;
+            if (s.tag == tag && Key(s.id) == key)
+                return s.id;
+            i = (i + 1) & m_mask;
+        }
+    }
+
+    std::string_view Key(uint32_t id) const
+    {
+        return {m_arena.data() + m_offsets[id], size_t(m_offsets[id + 1] - m_offsets[id])};
+    }
+    size_t Size() const { return m_offsets.size() - 1; }
+    size_t ArenaBytes() const { return m_arena.size(); }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t id = 0;
+    };
+    void Rehash(size_t n)
+    {
+        std::vector<Slot> slots(n);
+        const size_t mask = n - 1;
+        for (const Slot &s : m_slots) {
+            if (!s.tag)
+                continue;
+            std::string_view k = Key(s.id);
+            size_t i = size_t(HashBytes(k.data(), k.size())) & mask;
+            while (slots[i].tag)
+                i = (i + 1) & mask;
+            slots[i] = s;
+        }
+        m_slots.swap(slots);
+        m_mask = mask;
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_used = 0;
+    std::string m_arena;
+    std::vector<uint32_t> m_offsets{0};
+};
+
+} // namespace vb::engine

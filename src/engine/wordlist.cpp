@@ -1,0 +1,386 @@
+#include "engine/compute.h"
+#include "engine/result_files.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vb::engine {
+
+namespace {
+
+struct TextSink {
+    Vocabulary &vocab;
+    std::vector<uint32_t> &ids;
+    TextStatistics &st;
+    ParagraphCounter paragraphs;
+    void Word(const Token &t)
+    {
+        ids.push_back(vocab.Id(t));
+        const uint32_t len = t.chars;
+        st.sumLength += len;
+        st.sumLengthSq += double(len) * len;
+        ++st.lengths[std::min<uint32_t>(len, kMaxLengthBucket)];
+    }
+    void SentenceEnd() { ++st.sentences; }
+    void LineEnd(bool empty) { paragraphs.Line(empty); }
+};
+
+// One thread's counts.
+struct Worker {
+    std::unique_ptr<Vocabulary> vocab;
+    std::vector<uint32_t> freq, texts, lastText, lemmaTexts, lemmaLast, stamp;
+    std::vector<uint32_t> disp;
+    std::vector<uint32_t> ids;
+    std::string text;
+    uint32_t stampCounter = 0;
+    int divisions = 1;
+
+    void Grow()
+    {
+        const size_t n = vocab->Size();
+        if (freq.size() >= n)
+            return;
+        size_t cap = std::max(n, freq.size() * 2);
+        freq.resize(cap, 0);
+        texts.resize(cap, 0);
+        lastText.resize(cap, 0);
+        lemmaTexts.resize(cap, 0);
+        lemmaLast.resize(cap, 0);
+        stamp.resize(cap, 0);
+        disp.resize(cap * size_t(divisions), 0);
+    }
+};
+
+// Reads and tokenises one text into worker.ids, filling the text's token statistics.
+bool ScanText(const ComputeContext &ctx, const CharTable &table, Worker &w, size_t t,
+              TextStatistics &st, std::vector<SectionMark> *sections, std::string &reason)
+{
+    w.ids.clear();
+    st.name = ctx.texts[t].Name();
+    if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, sections, reason))
+        return false;
+    st.characters = Utf8Length(w.text);
+    TextSink sink{*w.vocab, w.ids, st, {}};
+    Tokenize(w.text, table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+    st.tokens = w.ids.size();
+    st.paragraphs = sink.paragraphs.Paragraphs();
+    if (sections)
+        st.sections = sections->size();
+    return true;
+}
+
+// Counts the scanned text's words into the worker's totals.
+void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &st)
+{
+    w.Grow();
+    const auto &wl = ctx.settings.wordlist;
+    const int d = w.divisions;
+    const uint32_t mark = uint32_t(t + 1);
+    const bool lemmas = ctx.lemmaList != nullptr;
+    const size_t n = w.ids.size();
+    uint64_t stopTokens = 0, types = 0;
+    // Used tokens in order, for the standardised type/token ratio.
+    const uint32_t basis = uint32_t(std::max(1, wl.ttrBasis));
+    uint32_t inChunk = 0, distinct = 0;
+    ++w.stampCounter;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = w.ids[i];
+        if (w.vocab->Flags(id) & Vocabulary::kStop) {
+            ++stopTokens;
+            continue;
+        }
+        ++w.freq[id];
+        if (w.lastText[id] != mark) {
+            w.lastText[id] = mark;
+            ++w.texts[id];
+            ++types;
+        }
+        if (d > 1)
+            ++w.disp[size_t(id) * d + size_t(uint64_t(i) * d / n)];
+        if (lemmas) {
+            const uint32_t h = w.vocab->Head(id);
+            if (w.lemmaLast[h] != mark) {
+                w.lemmaLast[h] = mark;
+                ++w.lemmaTexts[h];
+            }
+        }
+        if (w.stamp[id] != w.stampCounter) {
+            w.stamp[id] = w.stampCounter;
+            ++distinct;
+        }
+        if (++inChunk == basis) {
+            const double ttr = 100.0 * distinct / basis;
+            st.sttrSum += ttr;
+            st.sttrSqSum += ttr * ttr;
+            ++st.sttrChunks;
+            inChunk = 0;
+            distinct = 0;
+            ++w.stampCounter;
+        }
+    }
+    st.types = types;
+    st.tokensUsed = st.tokens - (wl.subtractStopList ? stopTokens : 0);
+}
+
+void Header(const ComputeContext &ctx, ResultHeader &h)
+{
+    h.created = CurrentTimeIso();
+    for (const auto &t : ctx.texts)
+        h.texts.push_back(t.Name());
+    RecordTextSettings(ctx.settings.text, h);
+    const auto &wl = ctx.settings.wordlist;
+    auto add = [&](const std::string &k, const std::string &v) { h.settings.emplace_back(k, v); };
+    add("min. word length", std::to_string(wl.minWordLength));
+    add("max. word length", std::to_string(wl.maxWordLength));
+    add("min. frequency", std::to_string(wl.minFreq));
+    add("max. frequency", std::to_string(wl.maxFreq));
+    add("min. texts", std::to_string(wl.minTexts));
+    add("max. texts", std::to_string(wl.maxTexts));
+    add("dispersion", "Juilland's D over " + std::to_string(wl.dispersionDivisions) +
+                          " equal divisions of each text's running words");
+    add("standardised type/token ratio", "mean TTR (%) of consecutive full chunks of " +
+                                             std::to_string(wl.ttrBasis) + " words within each text");
+    add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
+    add("subtract stop-listed words from tokens", wl.subtractStopList ? "yes" : "no");
+    add("lemma list", ctx.lemmaList ? ctx.lemmaList->fileName : "");
+    add("match list", ctx.matchList ? ctx.matchList->fileName : "");
+    add("sentences", "end at . ! ? (and their counterparts in other scripts) unless a lower-case "
+                     "letter follows");
+    add("paragraphs", "separated by empty lines; one per line in texts without empty lines");
+}
+
+bool PassFilters(const WordlistSettings &wl, const WordEntry &e)
+{
+    const auto len = int64_t(Utf8Length(e.word));
+    return len >= wl.minWordLength && len <= wl.maxWordLength && int64_t(e.freq) >= wl.minFreq &&
+           int64_t(e.freq) <= wl.maxFreq && int64_t(e.texts) >= wl.minTexts &&
+           int64_t(e.texts) <= wl.maxTexts;
+}
+
+void SortEntries(std::vector<WordEntry> &entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const WordEntry &a, const WordEntry &b) {
+        return a.freq != b.freq ? a.freq > b.freq : a.word < b.word;
+    });
+}
+
+} // namespace
+
+bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &error)
+{
+    const auto table = CharTableFor(ctx.settings.text.language);
+    const int d = std::max(1, ctx.settings.wordlist.dispersionDivisions);
+    const size_t nTexts = ctx.texts.size();
+    const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
+    std::vector<Worker> workers(static_cast<size_t>(threads));
+    for (auto &w : workers) {
+        w.vocab = std::make_unique<Vocabulary>(ctx, *table);
+        w.divisions = d;
+    }
+    std::vector<TextStatistics> perText(nTexts);
+    std::vector<std::string> reasons(nTexts);
+    std::vector<char> ok(nTexts, 0);
+    const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+        Worker &w = workers[size_t(wi)];
+        if (!ScanText(ctx, *table, w, t, perText[t], nullptr, reasons[t]))
+            return;
+        CountText(ctx, w, t, perText[t]);
+        ok[t] = 1;
+    });
+    if (!finished)
+        return false;
+
+    // Merge the threads' counts by word, in worker order.
+    WordTable global;
+    std::vector<uint64_t> freq;
+    std::vector<uint32_t> texts, lemmaTexts, head;
+    std::vector<uint8_t> flags;
+    std::vector<uint32_t> disp;
+    auto gid = [&](std::string_view key) {
+        bool inserted = false;
+        uint32_t g = global.FindOrInsert(key, inserted);
+        if (inserted) {
+            freq.push_back(0);
+            texts.push_back(0);
+            lemmaTexts.push_back(0);
+            head.push_back(g);
+            flags.push_back(0);
+            disp.resize(disp.size() + size_t(d), 0);
+        }
+        return g;
+    };
+    for (auto &w : workers) {
+        const size_t n = w.vocab->Size();
+        w.Grow();
+        for (uint32_t id = 0; id < n; ++id) {
+            const uint32_t g = gid(w.vocab->Key(id));
+            freq[g] += w.freq[id];
+            texts[g] += w.texts[id];
+            lemmaTexts[g] += w.lemmaTexts[id];
+            flags[g] = w.vocab->Flags(id);
+            if (d > 1)
+                for (int k = 0; k < d; ++k)
+                    disp[size_t(g) * d + k] += w.disp[size_t(id) * d + k];
+            if (w.vocab->Head(id) != id)
+                head[g] = gid(w.vocab->Key(w.vocab->Head(id)));
+        }
+        w.vocab.reset();
+        w.freq = {};
+        w.disp = {};
+    }
+
+    Header(ctx, out.header);
+    out.divisions = d;
+    out.ttrBasis = ctx.settings.wordlist.ttrBasis;
+    out.perText.clear();
+    out.overall = TextStatistics{};
+    out.overall.name = "Overall";
+    for (size_t t = 0; t < nTexts; ++t) {
+        if (!ok[t]) {
+            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
+            continue;
+        }
+        out.overall.Add(perText[t]);
+        out.perText.push_back(std::move(perText[t]));
+    }
+
+    const bool lemmas = ctx.lemmaList != nullptr;
+    const size_t types = global.Size();
+    std::vector<uint64_t> total(freq);
+    std::map<uint32_t, std::vector<std::pair<uint64_t, std::string>>> variants;
+    if (lemmas) {
+        for (uint32_t g = 0; g < types; ++g) {
+            if (!(flags[g] & Vocabulary::kVariant) || (flags[g] & Vocabulary::kStop))
+                continue;
+            const uint32_t h = head[g];
+            total[h] += freq[g];
+            if (d > 1)
+                for (int k = 0; k < d; ++k)
+                    disp[size_t(h) * d + k] += disp[size_t(g) * d + k];
+            if (freq[g])
+                variants[h].emplace_back(freq[g], std::string(global.Key(g)));
+        }
+    }
+    std::vector<WordEntry> entries;
+    uint64_t listTypes = 0;
+    for (uint32_t g = 0; g < types; ++g) {
+        if (flags[g] & Vocabulary::kStop)
+            continue;
+        if (lemmas && (flags[g] & Vocabulary::kVariant))
+            continue;
+        if (total[g] == 0)
+            continue;
+        ++listTypes;
+        WordEntry e;
+        e.word = std::string(global.Key(g));
+        e.freq = total[g];
+        e.texts = lemmas ? lemmaTexts[g] : texts[g];
+        e.dispersion = d > 1 ? stats::JuillandD(&disp[size_t(g) * d], d) : 1.0;
+        e.matched = (flags[g] & Vocabulary::kMatch) != 0;
+        if (auto it = variants.find(g); it != variants.end()) {
+            auto &v = it->second;
+            std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) {
+                return a.first != b.first ? a.first > b.first : a.second < b.second;
+            });
+            e.lemmas = e.word + "(" + std::to_string(freq[g]) + ")";
+            for (const auto &[f, w] : v)
+                e.lemmas += " " + w + "(" + std::to_string(f) + ")";
+        }
+        if (PassFilters(ctx.settings.wordlist, e))
+            entries.push_back(std::move(e));
+    }
+    out.overall.types = listTypes;
+    SortEntries(entries);
+    out.entries = std::move(entries);
+    if (out.perText.empty()) {
+        error = "no text could be read";
+        return false;
+    }
+    return true;
+}
+
+bool ComputeWordListsPerText(ComputeContext &ctx,
+                             const std::function<bool(size_t, WordListResult &)> &save,
+                             uint64_t &saved, std::string &error)
+{
+    const auto table = CharTableFor(ctx.settings.text.language);
+    const int d = std::max(1, ctx.settings.wordlist.dispersionDivisions);
+    const size_t nTexts = ctx.texts.size();
+    const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
+    std::vector<Worker> workers(static_cast<size_t>(threads));
+    for (auto &w : workers) {
+        w.vocab = std::make_unique<Vocabulary>(ctx, *table);
+        w.divisions = d;
+    }
+    std::vector<std::string> reasons(nTexts);
+    std::vector<char> ok(nTexts, 0);
+    std::atomic<uint64_t> count{0};
+    ResultHeader base;
+    Header(ctx, base);
+    const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+        Worker &w = workers[size_t(wi)];
+        TextStatistics st;
+        if (!ScanText(ctx, *table, w, t, st, nullptr, reasons[t]))
+            return;
+        // A fresh count for this text: the worker's arrays start from zero each time.
+        const size_t n = w.vocab->Size();
+        std::fill(w.freq.begin(), w.freq.begin() + std::min(w.freq.size(), n), 0);
+        std::fill(w.texts.begin(), w.texts.begin() + std::min(w.texts.size(), n), 0);
+        std::fill(w.lemmaTexts.begin(), w.lemmaTexts.begin() + std::min(w.lemmaTexts.size(), n), 0);
+        std::fill(w.disp.begin(), w.disp.begin() + std::min(w.disp.size(), n * size_t(d)), 0);
+        CountText(ctx, w, t, st);
+        WordListResult r;
+        r.header = base;
+        r.header.texts = {ctx.texts[t].Name()};
+        r.divisions = d;
+        r.ttrBasis = ctx.settings.wordlist.ttrBasis;
+        std::vector<uint64_t> total(n, 0);
+        for (uint32_t id = 0; id < n; ++id) {
+            if (!w.freq[id] || (w.vocab->Flags(id) & Vocabulary::kStop))
+                continue;
+            const uint32_t h = ctx.lemmaList ? w.vocab->Head(id) : id;
+            total[h] += w.freq[id];
+            if (h != id && d > 1)
+                for (int k = 0; k < d; ++k)
+                    w.disp[size_t(h) * d + k] += w.disp[size_t(id) * d + k];
+        }
+        uint64_t types = 0;
+        for (uint32_t id = 0; id < n; ++id) {
+            if (!total[id])
+                continue;
+            ++types;
+            WordEntry e;
+            e.word = std::string(w.vocab->Key(id));
+            e.freq = total[id];
+            e.texts = 1;
+            e.dispersion = d > 1 ? stats::JuillandD(&w.disp[size_t(id) * d], d) : 1.0;
+            e.matched = (w.vocab->Flags(id) & Vocabulary::kMatch) != 0;
+            if (PassFilters(ctx.settings.wordlist, e))
+                r.entries.push_back(std::move(e));
+        }
+        st.types = types;
+        r.overall = st;
+        r.overall.name = "Overall";
+        r.perText = {st};
+        SortEntries(r.entries);
+        if (save(t, r)) {
+            ok[t] = 1;
+            count.fetch_add(1);
+        } else {
+            reasons[t] = "could not be saved";
+        }
+    });
+    for (size_t t = 0; t < nTexts; ++t)
+        if (!ok[t] && !reasons[t].empty())
+            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
+    saved = count.load();
+    if (!finished)
+        return false;
+    if (saved == 0) {
+        error = "no word list could be made";
+        return false;
+    }
+    return true;
+}
+
+} // namespace vb::engine

@@ -1,0 +1,361 @@
+// Word lists, dazazevances, key words, indexes and statistics on small corpora whose counts
+// were worked out by hand.
+#include "engine/compute.h"
+#include "engine/result_files.h"
+#include "engine/statistics.h"
+#include "engine_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace vb::engine;
+using namespace vb::engine::test;
+
+namespace {
+
+void UseSmallCorpus(Library &lib)
+{
+    lib.SetThreads(2);
+    lib.AddAllFiles(DataDir() + "/corpus/*.txt", "", false);
+}
+
+} // namespace
+
+TEST(Statistics, FormulasAgainstKnownValues)
+{
+    auto k = stats::KeyWord(100, 10000, 20, 20000);
+    EXPECT_NEAR(k.logLikelihood, 128.34908741763087, 1e-9);
+    EXPECT_NEAR(k.chiSquare, 135.5421686746988, 1e-9);
+    EXPECT_NEAR(k.pLogLikelihood, 9.413979900491955e-30, 1e-38);
+    EXPECT_NEAR(k.logRatio, 3.321928094887362, 1e-12);
+    EXPECT_NEAR(k.bic, 118.04013475698657, 1e-9);
+    EXPECT_NEAR(k.percentDiff, 900.0, 1e-9);
+    EXPECT_TRUE(k.positive);
+    auto a = stats::Collocation(10, 50, 200, 100000, 10);
+    EXPECT_NEAR(a.mi, 3.321928094887362, 1e-12);
+    EXPECT_NEAR(a.mi3, 9.965784284662087, 1e-12);
+    EXPECT_NEAR(a.t, 2.846049894151541, 1e-12);
+    EXPECT_NEAR(a.z, 9.0, 1e-12);
+    EXPECT_NEAR(a.logLikelihood, 28.629141008760083, 1e-9);
+    EXPECT_NEAR(a.dice, 0.08, 1e-12);
+    EXPECT_NEAR(a.logDice, 10.356143810225275, 1e-12);
+    const uint32_t v[8] = {1, 2, 3, 4, 0, 0, 0, 2};
+    EXPECT_NEAR(stats::JuillandD(v, 8), 0.6436516774501009, 1e-12);
+    const uint32_t even[4] = {5, 5, 5, 5};
+    EXPECT_DOUBLE_EQ(stats::JuillandD(even, 4), 1.0);
+    EXPECT_NEAR(stats::PValueChi1(3.841458820694124), 0.05, 1e-12);
+}
+
+TEST(WordList, HandCountedCorpus)
+{
+    Library lib(nullptr);
+    UseSmallCorpus(lib);
+    ASSERT_EQ(lib.GetFilesToProcessCount(), 2);
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, "unused"));
+    EXPECT_TRUE(lib.FailureMessage().empty());
+    const auto &r = *lib.Wordlist();
+    EXPECT_EQ(r.overall.tokens, 19u);
+    EXPECT_EQ(r.overall.types, 13u);
+    EXPECT_EQ(r.overall.sentences, 4u);
+    EXPECT_EQ(r.overall.paragraphs, 3u); // one line in a.txt, two blocks in b.txt
+    ASSERT_EQ(r.entries.size(), 13u);
+    EXPECT_EQ(r.entries[0].word, "the");
+    EXPECT_EQ(r.entries[0].freq, 3u);
+    EXPECT_EQ(r.entries[0].texts, 1u);
+    const auto *cat = Find(r, "cat");
+    ASSERT_TRUE(cat);
+    EXPECT_EQ(cat->freq, 2u);
+    EXPECT_EQ(cat->texts, 2u);
+    EXPECT_NEAR(r.Percent(cat->freq), 200.0 / 19, 1e-9);
+    EXPECT_EQ(Find(r, "don't")->freq, 1u);
+    EXPECT_NEAR(r.overall.TypeTokenRatio(), 1300.0 / 19, 1e-9);
+    EXPECT_NEAR(r.overall.MeanWordLength(), (3 + 3 + 3 + 2 + 3 + 3 + 3 + 3 + 3 + 3 + 1 + 3 + 3 + 1 + 3 + 4 + 5 + 4 + 4) / 19.0, 1e-9);
+    EXPECT_EQ(r.overall.lengths[3], 12u);
+    EXPECT_EQ(r.overall.lengths[5], 1u); // don't
+    EXPECT_EQ(r.perText.size(), 2u);
+    EXPECT_EQ(r.perText[0].tokens, 10u);
+    EXPECT_EQ(r.perText[0].types, 7u);
+    EXPECT_EQ(r.header.Setting("case sensitive"), "no");
+}
+
+TEST(WordList, FiltersStopLemmaAndMatchLists)
+{
+    Lemmatiser lem;
+    ASSERT_TRUE(lem.LoadedOne(0, DataDir() + "/stop.txt", kStopList, {}, {}, 0, false));
+    ASSERT_TRUE(lem.LoadedOne(0, DataDir() + "/lemma.txt", kLemmaList, {}, {}, 0, false));
+    lem.SetMatchTemplate(0, "*at", false);
+    Library lib(&lem);
+    UseSmallCorpus(lib);
+    lib.Settings().lists.useStopList = true;
+    lib.Settings().lists.useLemmaList = true;
+    lib.Settings().lists.useMatchList = true;
+    lib.Settings().wordlist.subtractStopList = true;
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, "x"));
+    const auto &r = *lib.Wordlist();
+    EXPECT_EQ(Find(r, "the"), nullptr);
+    EXPECT_EQ(Find(r, "a"), nullptr);
+    EXPECT_EQ(r.overall.tokensUsed, 19u - 6u); // the x3, a x2, and x1
+    const auto *dog = Find(r, "dog");
+    ASSERT_TRUE(dog);
+    EXPECT_EQ(dog->freq, 3u); // dog x2 + dogs
+    EXPECT_EQ(dog->texts, 2u);
+    EXPECT_EQ(dog->lemmas, "dog(2) dogs(1)");
+    EXPECT_EQ(Find(r, "dogs"), nullptr);
+    EXPECT_EQ(Find(r, "cat")->freq, 3u);
+    EXPECT_TRUE(Find(r, "mat")->matched);
+    EXPECT_TRUE(Find(r, "sat")->matched);
+    EXPECT_FALSE(Find(r, "on")->matched);
+
+    Library filtered(nullptr);
+    UseSmallCorpus(filtered);
+    filtered.Settings().wordlist.minFreq = 2;
+    filtered.Settings().wordlist.minWordLength = 3;
+    filtered.Settings().wordlist.minTexts = 2;
+    ASSERT_TRUE(filtered.ComputeTallier(false, 4, "x"));
+    ASSERT_EQ(filtered.Wordlist()->entries.size(), 2u); // cat, dog
+}
+
+TEST(WordList, OneListPerTextAndSavedFiles)
+{
+    QTemporaryDir dir;
+    const std::string out = dir.path().toStdString();
+    Library lib(nullptr);
+    UseSmallCorpus(lib);
+    ASSERT_TRUE(lib.ComputeTallier(true, 4, out + "/lists.lst"));
+    EXPECT_EQ(lib.GetWordlistCount(), 2);
+    WordListResult a;
+    std::string error;
+    ASSERT_TRUE(ReadWordListFile(out + "/a.lst", a, error)) << error;
+    EXPECT_EQ(a.overall.tokens, 10u);
+    EXPECT_EQ(Find(a, "the")->freq, 3u);
+    EXPECT_FALSE(lib.ComputeTallier(true, 0, out + "/missing/x.lst"));
+    EXPECT_NE(lib.FailureMessage().find("folder not found"), std::string::npos);
+}
+
+TEST(WordList, UnreadableTextsAreSkippedAndReported)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WriteFile(d + "/good.txt", "fine words");
+    WriteFile(d + "/bin.txt", std::string("\0\x01\x02\x03binary\0\0", 12));
+    Library lib;
+    lib.AddAllFiles(d + "/*.txt", "", false);
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, d + "/x.lst"));
+    ASSERT_EQ(lib.SkippedTexts().size(), 1u);
+    EXPECT_NE(lib.SkippedTexts()[0].find("bin.txt: binary"), std::string::npos);
+    EXPECT_EQ(lib.Wordlist()->entries.size(), 2u);
+
+    Library none;
+    none.AddAllFiles(d + "/bin.txt", "", false);
+    EXPECT_FALSE(none.ComputeTallier(false, 4, d + "/x.lst"));
+    EXPECT_FALSE(none.FailureMessage().empty());
+}
+
+TEST(Dazazevance, SearchSyntaxContextAndLimits)
+{
+    struct Case {
+        std::string node, context, excluding;
+        int64_t wanted;
+        size_t lines;
+    } cases[] = {
+        {"cat", "", "", 1000, 2},
+        {"CAT", "", "", 1000, 2},
+        {"cat*", "", "", 1000, 3},
+        {"?at", "", "", 1000, 5},      // cat x2, sat x2, mat
+        {"cat/dog*", "", "", 1000, 5},  // cat x2, dog x2, dogs
+        {"the dog", "", "", 1000, 1},
+        {"a * dog", "", "", 1000, 0},   // "a cat and a dog": "and a dog" is not "a * dog"
+        {"cat and", "", "", 1000, 1},
+        {"cat", "and", "", 1000, 1},    // only the cat of b.txt has "and" within 5 words
+        {"sat", "", "too", 1000, 1},
+        {"cat*", "", "", 2, 2},
+        {"nothing", "", "", 1000, 0},
+    };
+    for (const auto &c : cases) {
+        Library lib(nullptr);
+    UseSmallCorpus(lib);
+        lib.Settings().conc.contextWord = c.context;
+        lib.Settings().conc.excludingWord = c.excluding;
+        lib.Settings().conc.entriesWanted = c.wanted;
+        lib.SetupSearchWords(0);
+        lib.AddASearchWord(c.node, 0);
+        const bool ok = lib.ComputeDazazevance(false, 4);
+        EXPECT_EQ(ok, c.lines > 0) << c.node;
+        EXPECT_EQ(size_t(lib.GetDazazevanceCount()), c.lines) << c.node << " " << c.context;
+    }
+}
+
+TEST(Dazazevance, LinesCollocatesAndClusters)
+{
+    Library lib(nullptr);
+    UseSmallCorpus(lib);
+    lib.Settings().conc.clusterMinFreq = 1;
+    lib.AddASearchWord("sat", 0);
+    ASSERT_TRUE(lib.ComputeDazazevance(false, 4));
+    const auto &r = *lib.Conc();
+    ASSERT_EQ(r.lines.size(), 2u);
+    const auto &l = r.lines[0];
+    EXPECT_EQ(l.context.substr(l.hitStart, l.hitLength), "sat");
+    EXPECT_EQ(l.wordNumber, 3u);
+    EXPECT_EQ(l.sentence, 1u);
+    EXPECT_EQ(r.lines[1].wordNumber, 9u);
+    EXPECT_EQ(r.lines[1].sentence, 2u);
+    EXPECT_EQ(r.hitsFound, 2u);
+    EXPECT_EQ(r.corpusTokens, 19u);
+    const CollocateEntry *the = nullptr;
+    for (const auto &c : r.collocates)
+        if (c.word == "the")
+            the = &c;
+    ASSERT_TRUE(the);
+    // "The cat sat on the mat. The dog sat too": the at L2, R2 and R3 of the first hit,
+    // at L5? no: second hit (word 9) has the at L2 (word 7) and L4 (word 5).
+    EXPECT_EQ(the->left, 3u);
+    EXPECT_EQ(the->right, 2u);
+    EXPECT_EQ(the->corpusFreq, 3u);
+    bool found = false;
+    for (const auto &c : r.clusters)
+        found |= c.words == "cat sat on" && c.freq == 1;
+    EXPECT_TRUE(found);
+}
+
+TEST(KeyWords, AgainstReferenceList)
+{
+    WordListResult study, ref;
+    study.overall.tokensUsed = 10000;
+    study.header.texts = {"a", "b"};
+    study.entries = {{"cat", 100, 2, 1, false, ""}, {"rare", 2, 1, 1, false, ""}, {"the", 500, 2, 1, false, ""}};
+    ref.overall.tokensUsed = 20000;
+    ref.entries = {{"cat", 20, 1, 1, false, ""}, {"the", 1000, 1, 1, false, ""}, {"dog", 300, 1, 1, false, ""}};
+    KeywordSettings ks;
+    KeywordResult r;
+    ComputeKeywords(study, ref, ks, r);
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(r.entries[0].word, "cat");
+    EXPECT_NEAR(r.entries[0].keyness, 128.34908741763087, 1e-9);
+    EXPECT_EQ(r.entries[1].word, "dog"); // negative: absent from the study list
+    EXPECT_LT(r.entries[1].keyness, 0);
+    ks.excludeNegative = true;
+    ComputeKeywords(study, ref, ks, r);
+    EXPECT_EQ(r.entries.size(), 1u);
+    ks.statistic = 1;
+    ComputeKeywords(study, ref, ks, r);
+    EXPECT_NEAR(r.entries[0].keyness, 135.5421686746988, 1e-9);
+    ks.minPercentTexts = 60;
+    study.header.texts = {"a", "b", "c", "d"};
+    ComputeKeywords(study, ref, ks, r);
+    EXPECT_TRUE(r.entries.empty()); // cat is in 2 of 4 texts
+}
+
+TEST(Index, TokensTypesClustersAndMovingWindow)
+{
+    QTemporaryDir dir;
+    const std::string out = dir.path().toStdString();
+    Library lib(nullptr);
+    UseSmallCorpus(lib);
+    ASSERT_TRUE(lib.ComputeTallierIndex(out + "/corpus.tokens"));
+    CorpusIndex index;
+    std::string error;
+    ASSERT_TRUE(ReadIndexFiles(out + "/corpus.tokens", index, error)) << error;
+    EXPECT_EQ(index.totalTokens, 19u);
+    EXPECT_EQ(index.types.size(), 13u);
+    EXPECT_TRUE(std::is_sorted(index.types.begin(), index.types.end()));
+    lib.Settings().index.minToShow = 1;
+    ASSERT_TRUE(lib.ComputeTallierClusters(2, out + "/corpus.tokens", out + "/clusters.lst"));
+    WordListResult clusters;
+    ASSERT_TRUE(ReadWordListFile(out + "/clusters.lst", clusters, error));
+    // 5 + 3 pairs in a.txt, 4 + 3 in b.txt, none across a sentence end ("mat the").
+    ASSERT_EQ(clusters.entries.size(), 15u);
+    EXPECT_TRUE(Find(clusters, "the cat"));
+    EXPECT_FALSE(Find(clusters, "mat the"));
+    lib.Settings().index.minToShow = 2;
+    ASSERT_TRUE(lib.ComputeTallierClusters(2, out + "/corpus.tokens", out + "/clusters.lst"));
+    EXPECT_TRUE(lib.Wordlist()->entries.empty());
+    lib.Settings().movingWindow = {4, 2, 1, 0};
+    ASSERT_TRUE(lib.ComputeAndSaveIndexMovingWindow(out + "/corpus.tokens"));
+    EXPECT_EQ(lib.GetSavedWordlistIndexMovingWindowFilename(), out + "/corpus_moving_window.plotdata");
+    MovingWindowData d;
+    ASSERT_TRUE(ReadPlotData(ReadFile(lib.GetSavedWordlistIndexMovingWindowFilename()), d));
+    EXPECT_EQ(d.plannedRuns, 2);
+    EXPECT_EQ(d.windowSize, 4);
+    EXPECT_EQ(d.totalTokens, 19);
+    ASSERT_EQ(d.overlapValues.size(), 2u);
+    EXPECT_EQ(d.overlapValues[0].size(), 4u); // windows at 0, 4, 8, 12 (16+4 > 19)
+    ASSERT_EQ(d.sections.size(), 2u);         // one per text
+    EXPECT_EQ(d.sections[1].second, 10);
+}
+
+TEST(MovingWindow, PlotStreamLayout)
+{
+    MovingWindowData d;
+    d.plannedRuns = 1;
+    d.windowSize = 10;
+    d.totalTokens = 30;
+    d.meanNear = 0.25f;
+    d.overlapSD = {0.1f};
+    d.overlapMean = {0.2f};
+    d.overlapMax = {0.3f};
+    d.overlapMin = {0.05f};
+    d.overlapValues = {{0.1f, 0.3f}};
+    d.sections = {{"<ch>", 7}};
+    const std::string s = PlotDataStream(d);
+    // 7 fixed fields, 4 arrays of one, one run of two, sections: count, string (4 + 2*4), int.
+    ASSERT_EQ(s.size(), 7 * 4 + 4 * 8 + (4 + 8) + 4 + (4 + 8) + 4);
+    int32_t runs;
+    std::memcpy(&runs, s.data(), 4);
+    EXPECT_EQ(runs, 1);
+    MovingWindowData back;
+    ASSERT_TRUE(ReadPlotData(s, back));
+    EXPECT_EQ(back.sections[0].first, "<ch>");
+    EXPECT_EQ(back.sections[0].second, 7);
+    EXPECT_FLOAT_EQ(back.overlapValues[0][1], 0.3f);
+    for (size_t cut = 0; cut < s.size(); ++cut) {
+        MovingWindowData part;
+        ReadPlotData(std::string_view(s).substr(0, cut), part); // never crashes
+    }
+}
+
+TEST(Threads, OneAndTwoThreadsGiveIdenticalResults)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const std::string spec = MakeGeneratedCorpus(d + "/gen", 23);
+    std::string files[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        Library lib;
+        lib.SetThreads(threads);
+        lib.AddAllFiles(spec, "", false);
+        ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
+        const std::string base = d + "/t" + std::to_string(threads);
+        ASSERT_TRUE(lib.SaveTallier(base + ".lst", 0));
+        lib.AddASearchWord("*ta/omicron", 0);
+        ASSERT_TRUE(lib.ComputeDazazevance(false, 4));
+        ASSERT_TRUE(lib.SaveDazazevance(base + ".cnc", 0));
+        ASSERT_TRUE(lib.ComputeTallierIndex(base + ".tokens"));
+        files[threads - 1] = ReadFile(base + ".txt") + ReadFile(base + "_statistics.txt") +
+                             ReadFile(base + "_collocates.txt") + ReadFile(base + "_clusters.txt");
+        CorpusIndex index;
+        std::string error;
+        ASSERT_TRUE(ReadIndexFiles(base + ".tokens", index, error));
+        for (const auto &t : index.texts)
+            for (uint32_t id : t.tokens)
+                files[threads - 1] += id == CorpusIndex::kSentenceBreak ? std::string(".") : index.types[id] + " ";
+    }
+    EXPECT_GT(files[0].size(), 1000u);
+    EXPECT_EQ(files[0], files[1]);
+}
+
+TEST(Library, StopEndsComputationAndFailuresAreReported)
+{
+    Library lib(nullptr);
+    UseSmallCorpus(lib);
+    EXPECT_FALSE(lib.ComputeSalient(false, 4, "/no/such.lst", "/no/ref.lst"));
+    EXPECT_NE(lib.FailureMessage().find("/no/ref.lst"), std::string::npos);
+    EXPECT_FALSE(lib.ComputeDazazevance(false, 4));
+    EXPECT_EQ(lib.FailureMessage(), "no search word");
+    // The next call starts with an empty message.
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, "x"));
+    EXPECT_TRUE(lib.FailureMessage().empty());
+    EXPECT_EQ(Library::OutputName("/o/list.lst", 0, ".lst"), "/o/list.txt");
+    EXPECT_EQ(Library::OutputName("/o/list", 2, ".lst"), "/o/list.xlsx");
+    EXPECT_EQ(Library::OutputName("/o/list.csv", 0, ".lst"), "/o/list.csv");
+    EXPECT_EQ(Library::OutputName("/o/list", 4, ".lst"), "/o/list.lst");
+}

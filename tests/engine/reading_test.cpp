@@ -1,0 +1,203 @@
+// Reading texts: encodings, mark-up and the tokenizer.
+#include "engine/binary_io.h"
+#include "engine/text_source.h"
+#include "engine/tokenizer.h"
+#include "engine_test_util.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace vb::engine;
+using namespace vb::engine::test;
+
+namespace {
+
+struct Collect {
+    const CharTable &table;
+    bool caseSensitive = false;
+    std::vector<std::string> words;
+    int sentences = 0;
+    ParagraphCounter paragraphs;
+    std::string scratch;
+    void Word(const Token &t) { words.emplace_back(FoldToken(t, table, caseSensitive, scratch)); }
+    void SentenceEnd() { ++sentences; }
+    void LineEnd(bool empty) { paragraphs.Line(empty); }
+};
+
+Collect Scan(const std::string &text, LanguageRules rules = {}, bool numbers = true, bool cs = false)
+{
+    static std::shared_ptr<const CharTable> keep;
+    keep = CharTableFor(rules);
+    Collect c{*keep, cs, {}, 0, {}, {}};
+    Tokenize(text, *keep, numbers, rules, c);
+    return c;
+}
+
+std::string Join(const std::vector<std::string> &v)
+{
+    std::string s;
+    for (const auto &w : v)
+        s += (s.empty() ? "" : "|") + w;
+    return s;
+}
+
+} // namespace
+
+TEST(Tokenizer, WordsOfTable)
+{
+    LanguageRules hyphenBreaks;
+    hyphenBreaks.hyphenBreaksWord = true;
+    LanguageRules edges;
+    edges.extraSymbolsWithin = U"'#";
+    edges.allowSymbolsAtStart = true;
+    edges.allowSymbolsAtEnd = true;
+    struct Case {
+        std::string text;
+        LanguageRules rules;
+        bool numbers;
+        std::string words;
+    } cases[] = {
+        {"Don't stop, well-known!", {}, true, "don't|stop|well-known"},
+        {"well-known", hyphenBreaks, true, "well|known"},
+        {"Straße ÉCOLE Ωμέγα", {}, true, "straße|école|ωμέγα"},
+        {"in 1990 we paid 3,500.25 for mp3s", {}, true, "in|1990|we|paid|3,500.25|for|mp3s"},
+        {"in 1990 we paid 3,500.25 for mp3s", {}, false, "in|we|paid|for|mp3s"},
+        {"'quoted' dogs'", {}, true, "quoted|dogs"},
+        {"#tag and it's' end", edges, true, "#tag|and|it's'|end"},
+        {"日本語のテキスト", {}, true, "日本語のテキスト"},
+        {"nai\xcc\x88ve caf\xc3\xa9", {}, true, "nai\xcc\x88ve|caf\xc3\xa9"},
+        {"", {}, true, ""},
+        {"--- ... !!!", {}, true, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Join(Scan(c.text, c.rules, c.numbers).words), c.words) << c.text;
+    EXPECT_EQ(Join(Scan("The THE the", {}, true, true).words), "The|THE|the");
+}
+
+TEST(Tokenizer, SentencesAndParagraphs)
+{
+    auto c = Scan("Mr. smith went home. He ran! Did he? Yes. e.g. this one\n");
+    EXPECT_EQ(c.sentences, 4); // "Mr. smith" and "Yes. e.g." go on: a lower-case letter follows
+    auto lines = Scan("one line\nsecond line\nthird\n");
+    EXPECT_EQ(lines.paragraphs.Paragraphs(), 3u);
+    auto blocks = Scan("one line\nsame paragraph\n\nnew one\n\n\nlast\n");
+    EXPECT_EQ(blocks.paragraphs.Paragraphs(), 3u);
+}
+
+TEST(Decoding, EncodingsAndBinary)
+{
+    std::string reason;
+    std::string utf16le("\xFF\xFE" "c\0a\0f\0\xE9\0", 10);
+    ASSERT_TRUE(DecodeToUtf8(utf16le, "windows-1252", reason));
+    EXPECT_EQ(utf16le, "caf\xc3\xa9");
+    std::string utf16be("\xFE\xFF\0c\0a\xD8\x3D\xDE\x00", 10);
+    ASSERT_TRUE(DecodeToUtf8(utf16be, "windows-1252", reason));
+    EXPECT_EQ(utf16be, "ca\xF0\x9F\x98\x80");
+    std::string bom("\xEF\xBB\xBFword");
+    ASSERT_TRUE(DecodeToUtf8(bom, "windows-1252", reason));
+    EXPECT_EQ(bom, "word");
+    std::string ansi("caf\xE9 \x93quoted\x94");
+    ASSERT_TRUE(DecodeToUtf8(ansi, "windows-1252", reason));
+    EXPECT_EQ(ansi, "caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d");
+    std::string binary("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24);
+    EXPECT_FALSE(DecodeToUtf8(binary, "windows-1252", reason));
+    EXPECT_NE(reason.find("binary"), std::string::npos);
+}
+
+TEST(Markup, HeaderTagsEndMarkerAndSections)
+{
+    TextSettings s;
+    s.headerEnd = "</header>";
+    s.endOfTextMarker = "[EOT]";
+    s.sectionMarker = "<chapter";
+    MarkupLists none;
+    std::vector<SectionMark> sections;
+    std::string text = "<header>title words</header><chapter n=1>One two <b>three</b>"
+                       "<chapter n=2>four a < b [EOT] after";
+    CleanMarkup(text, s, none, &sections);
+    EXPECT_EQ(text, " One two  three  four a < b ");
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].name, "<chapter n=1>");
+    EXPECT_EQ(sections[0].offset, 0u);
+    EXPECT_EQ(sections[1].name, "<chapter n=2>");
+    s.cutHeader = false;
+    s.ignoreTagsActive = false;
+    std::string kept = "<header>x</header> y";
+    CleanMarkup(kept, s, none, nullptr);
+    EXPECT_EQ(kept, "<header>x</header> y");
+}
+
+TEST(Markup, SwapFilesExcludeStretchesAndTranslateEntities)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    BinaryWriter ex;
+    ex.I32(-1);
+    ex.I32(1);
+    std::string rec(84, '\0');
+    ex.Raw(rec.data(), rec.size());
+    ex.AString("<note>*</note>");
+    ex.AString("notes");
+    WriteFile(d + "/tags_to_exclude.dat", ex.Data());
+    BinaryWriter en;
+    en.I32(-2);
+    en.I32(1);
+    en.U16(u'&');
+    en.U16(0);
+    en.AString("&amp;");
+    en.U16(0x00E9);
+    en.U16(0);
+    en.AString("&eacute;");
+    WriteFile(d + "/entity_tags.dat", en.Data());
+    TextSettings s;
+    s.tagsToExcludeFile = d + "/tags_to_exclude.dat";
+    s.entitiesFile = d + "/entity_tags.dat";
+    MarkupLists lists;
+    std::string reason;
+    ASSERT_TRUE(lists.Load(s, reason)) << reason;
+    std::string text = "caf&eacute; <note>drop this</note>salt &amp; pepper";
+    CleanMarkup(text, s, lists, nullptr);
+    EXPECT_EQ(text, "caf\xc3\xa9  salt & pepper");
+    // A damaged swap file loads what it can and says so.
+    WriteFile(d + "/bad.dat", std::string("\xFF\xFF\xFF\x7F", 4));
+    s.tagsToExcludeFile = d + "/bad.dat";
+    EXPECT_FALSE(lists.Load(s, reason));
+}
+
+TEST(Files, SpecificationsSubfoldersAndZipMembers)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WriteFile(d + "/a.txt", "a");
+    WriteFile(d + "/b.TXT", "b");
+    WriteFile(d + "/c.dat", "c");
+    WriteFile(d + "/sub/d.txt", "d");
+    WriteFile(d + "/skip/e.txt", "e");
+    EXPECT_EQ(ExpandFileSpecification(d + "/*.txt", "", false).size(), 2u);
+    EXPECT_EQ(ExpandFileSpecification(d + "/*.txt", "skip", true).size(), 3u);
+    EXPECT_EQ(ExpandFileSpecification(d + "/*.txt", "", true).size(), 4u);
+    EXPECT_EQ(ExpandFileSpecification(d + "/a.txt;" + d + "/c.dat", "", false).size(), 2u);
+    EXPECT_EQ(ExpandFileSpecification(d + "/none/*.txt", "", false).size(), 0u);
+
+    const std::string zipPath = d + "/arch/texts.zip";
+    std::filesystem::create_directories(d + "/arch");
+    int err = 0;
+    zip_t *z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    static const char one[] = "zipped words here";
+    zip_file_add(z, "one.txt", zip_source_buffer(z, one, sizeof one - 1, 0), 0);
+    zip_file_add(z, "dir/two.txt", zip_source_buffer(z, one, 6, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    auto items = ExpandFileSpecification(d + "/arch/*.zip", "", false);
+    ASSERT_EQ(items.size(), 2u);
+    std::string text, reason;
+    ASSERT_TRUE(ReadTextBytes(items[1], text, reason));
+    EXPECT_EQ(text, "zipped words here");
+    EXPECT_EQ(ExpandFileSpecification(d + "/arch/*.txt", "", false).size(), 2u);
+
+    WriteFile(d + "/broken/bad.zip", "PK\x03\x04 this is not really a zip archive");
+    auto bad = ExpandFileSpecification(d + "/broken/*.zip", "", false);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_FALSE(ReadTextBytes(bad[0], text, reason));
+    EXPECT_NE(reason.find("zip"), std::string::npos);
+}
