@@ -1,6 +1,7 @@
 #include "auxiliary/languages.h"
 
 #include "auxiliary/lingua_text.h"
+#include "vbbuf/vbbuf.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -427,6 +428,33 @@ TLinguaVerbar &ProgramLanguages()
 {
     static TLinguaVerbar table;
     return table;
+}
+
+} // namespace vb::auxiliary
+
+namespace vb::auxiliary {
+
+bool LoadLanguagesAtStartup(TLinguaVerbar &table, const QString &folder)
+{
+    const bool loaded = table.LoadedFromFile(LanguageChoicesPath(folder));
+    vbbuf::SetNamesOfFavouriteLanguages(table.NamesWithTabs());
+    table.SetCurrentNumToPreferred();
+    if (table.CurrentLangNum >= 0)
+        vbbuf::SetLangDetails(table.Record(table.CurrentLangNum));
+    return loaded;
+}
+
+int SaveLanguageTableStep(const QString &folder, QString &fileName)
+{
+    fileName = LanguageChoicesPath(folder);
+    switch (SaveCurrentLanguageIfChanged(ProgramLanguages(), vbbuf::GetLangDetails(), fileName)) {
+    case LanguageSaveResult::Saved:
+        return 1;
+    case LanguageSaveResult::Failed:
+        return -1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace vb::auxiliary

@@ -106,4 +106,8 @@ TLinguaVerbar &ProgramLanguages();
 // details. Returns whether the file was loaded.
 bool LoadLanguagesAtStartup(TLinguaVerbar &table, const QString &folder);
 
+// The save-all step over the program's table and the buffer's current language, for the
+// settings persistence hook: 1 saved, 0 unchanged, -1 failed; `fileName` names the file.
+int SaveLanguageTableStep(const QString &folder, QString &fileName);
+
 } // namespace vb::auxiliary

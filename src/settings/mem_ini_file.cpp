@@ -7,7 +7,7 @@
 #include <QSaveFile>
 
 // The text is decoded and re-encoded as valid UTF-8 before it reaches the parser.
-#define SI_NO_CONVERSION
+#define SI_CONVERT_ICU
 #include <SimpleIni.h>
 
 namespace vb::settings {
