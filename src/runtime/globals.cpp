@@ -1,14 +1,20 @@
 #include "runtime/globals.h"
 
+#include "platform/window_messages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <type_traits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vb::runtime {
+
+static_assert(std::is_same_v<WindowId, vb::platform::WindowId>);
 
 bool Global_BusySetting_Components = false;
 bool global_cancel_flag = false;
