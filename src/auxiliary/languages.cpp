@@ -197,7 +197,7 @@ QString SystemLanguageNameForLCID(std::uint32_t lcid)
     char locale[ULOC_FULLNAME_CAPACITY] = {};
     UErrorCode status = U_ZERO_ERROR;
     int32_t len = uloc_getLocaleForLCID(lcid, locale, sizeof locale - 1, &status);
-    if (U_FAILURE(status) || len <= 0)
+    if (U_FAILURE(status) || len <= 0 || std::strcmp(locale, "root") == 0)
         return {};
     UChar name[128] = {};
     status = U_ZERO_ERROR;
@@ -207,7 +207,7 @@ QString SystemLanguageNameForLCID(std::uint32_t lcid)
     QString result = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), n);
     // ICU gives the code itself when it has no name for it; that is no name.
     QString code = QString::fromLatin1(locale).section('_', 0, 0);
-    if (result == code)
+    if (result.compare(code, Qt::CaseInsensitive) == 0)
         return {};
     return result;
 }

@@ -72,10 +72,8 @@ QString DecodeSettingsText(const QByteArray &bytes)
 
 QString BackupNameFor(const QString &fileName)
 {
-    QFileInfo fi(fileName);
-    const QString suffix = fi.suffix();
-    QString base = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
-    return base + QStringLiteral(".bak");
+    // The whole name is kept, so that files differing only in extension keep their own copy.
+    return fileName + QStringLiteral(".bak");
 }
 
 TMyMemIniFile::TMyMemIniFile() : m(std::make_unique<Impl>()) {}

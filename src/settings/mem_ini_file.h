@@ -33,7 +33,7 @@ public:
 
     // Empties the object (sections and keys).
     void Clear();
-    // Copies the file on disk, if any, to the same name with extension ".bak".
+    // Copies the file on disk, if any, to its backup name (BackupNameFor).
     bool SaveABackup() const;
     // The text the file would hold (UTF-8 with byte-order mark, lines ended by CR LF).
     QByteArray ToBytes() const;
@@ -53,7 +53,7 @@ private:
 // without one, valid UTF-8 is read as UTF-8 and anything else in the ANSI code page.
 QString DecodeSettingsText(const QByteArray &bytes);
 
-// The name with its extension replaced by ".bak".
+// The backup copy's name: the file's whole name followed by ".bak".
 QString BackupNameFor(const QString &fileName);
 
 } // namespace vb::settings

@@ -220,7 +220,7 @@ TEST(SettingsWalk, WritingErasesKeysTheWalkDoesNotWrite)
     EXPECT_FALSE(written.ValueExists("COLOURS", "normal text"));
     EXPECT_FALSE(written.ValueExists("COLOURS", "timeline hits line"));
     TMyMemIniFile backup;
-    ASSERT_TRUE(backup.Open(QDir(dir.path()).filePath("verbarium7.bak")));
+    ASSERT_TRUE(backup.Open(QDir(dir.path()).filePath("verbarium7.ini.bak")));
     EXPECT_EQ(backup.ReadString("OLD SECTION", "foo", ""), "1");
 }
 
