@@ -161,6 +161,29 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
     static const QRegularExpression kDmy(
         QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2([+-]\\d{1,4}|\\d{4})$"));
 
+    // Month names (English, full or first three letters): "9 March 1347", "March 9, 1347",
+    // "March 1347".
+    static const QRegularExpression kDayMonthName(
+        QStringLiteral("^(\\d{1,2})\\.?\\s+([A-Za-z]{3,9})\\.?,?\\s+([+-]?\\d{1,4})$"));
+    static const QRegularExpression kMonthNameDay(
+        QStringLiteral("^([A-Za-z]{3,9})\\.?\\s+(\\d{1,2}),?\\s+([+-]?\\d{1,4})$"));
+    static const QRegularExpression kMonthNameYear(
+        QStringLiteral("^([A-Za-z]{3,9})\\.?,?\\s+([+-]?\\d{1,4})$"));
+    auto month_number = [](const QString &name) {
+        static const char *const kMonths[12] = {"january", "february", "march",     "april",
+                                                "may",     "june",     "july",      "august",
+                                                "september", "october", "november", "december"};
+        const QString n = name.toLower();
+        if (n == QLatin1String("sept"))
+            return 9;
+        for (int i = 0; i < 12; ++i) {
+            const QString full = QString::fromLatin1(kMonths[i]);
+            if (n == full || (n.size() == 3 && full.startsWith(n)))
+                return i + 1;
+        }
+        return 0;
+    };
+
     bool has_time = p.hour || p.minute || p.second;
     if (auto m = kYear.match(text); m.hasMatch()) {
         if (has_time)
@@ -177,6 +200,17 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
         p.day = m.captured(1).toInt();
         p.month = m.captured(3).toInt();
         p.year = m.captured(4).toInt();
+    } else if (auto m = kDayMonthName.match(text); m.hasMatch() && month_number(m.captured(2))) {
+        p.day = m.captured(1).toInt();
+        p.month = month_number(m.captured(2));
+        p.year = m.captured(3).toInt();
+    } else if (auto m = kMonthNameDay.match(text); m.hasMatch() && month_number(m.captured(1))) {
+        p.month = month_number(m.captured(1));
+        p.day = m.captured(2).toInt();
+        p.year = m.captured(3).toInt();
+    } else if (auto m = kMonthNameYear.match(text); m.hasMatch() && month_number(m.captured(1))) {
+        p.month = month_number(m.captured(1));
+        p.year = m.captured(2).toInt();
     } else {
         return std::nullopt;
     }

@@ -60,6 +60,7 @@ QString JulianToStringRemovingConst(double julian, int time_line_base);
 // Reads a date (and time) typed by a user and returns its Julian day. Accepted forms:
 //   yyyy-mm-dd, yyyy-mm, yyyy/mm/dd, yyyy (also negative, or followed by "BC"/"BCE"/"AD"/"CE"),
 //   dd/mm/yyyy, dd.mm.yyyy, dd-mm-yyyy,
+//   "9 March 1347", "9 Mar. 1347", "March 9, 1347", "March 1347" (English month names),
 // each optionally followed by " hh:mm" or " hh:mm:ss" (or "T" for ISO). A year alone stands
 // for 1 January 0 h, a year and month for the 1st of the month. Years are limited to
 // -4000..4000; month and day must exist in the calendar. Nothing for any other text.

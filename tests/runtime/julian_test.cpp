@@ -113,6 +113,11 @@ TEST(Julian, UserDateTexts)
         {"1600-02", 1600, 2, 1, 0, 0, 0},
         {"2000-02-29", 2000, 2, 29, 0, 0, 0},
         {"-4000-01-01", -4000, 1, 1, 0, 0, 0},
+        {"9 March 1347", 1347, 3, 9, 0, 0, 0},
+        {"9 Mar. 1347 10:30", 1347, 3, 9, 10, 30, 0},
+        {"September 30, 1999", 1999, 9, 30, 0, 0, 0},
+        {"sept 1 1999", 1999, 9, 1, 0, 0, 0},
+        {"May 44 BC", -43, 5, 1, 0, 0, 0},
     };
     for (const Case &c : good) {
         const auto jd = ParseUserDateAndTime(c.text);
@@ -121,7 +126,8 @@ TEST(Julian, UserDateTexts)
     }
     const char *bad[] = {"",           "yesterday", "1900-02-29", "2000-13-01", "31/04/2000",
                          "4001",       "-4001",     "12:00",      "2000-01-01 25:00",
-                         "01/02/03",   "0 BC",      "1999-12-31 12:60", "2000--01-01"};
+                         "01/02/03",   "0 BC",      "1999-12-31 12:60", "2000--01-01",
+                         "9 Marchy 1347", "Ma 1347", "30 February 2000"};
     for (const char *b : bad)
         EXPECT_FALSE(ParseUserDateAndTime(b).has_value()) << b;
     EXPECT_DOUBLE_EQ(UserStrDateAndTimeParsed("nonsense", -1.0), -1.0);
