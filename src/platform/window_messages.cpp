@@ -176,6 +176,9 @@ struct Channel {
     int fd = -1;
     std::deque<Datagram> pending;
     QPointer<QSocketNotifier> notifier; // lives in the application's thread
+    // Posts since the queue was last found full: while it is, only every 32nd post tries the
+    // socket, the others just queue (the notifier or FlushPostedMessages empties the queue).
+    unsigned postsWhileFull = 0;
 };
 
 class Flusher;
@@ -210,7 +213,7 @@ public:
                 DropLocked(target);
                 return false;
             }
-            if (!ch.pending.empty())
+            if (!ch.pending.empty() && (++ch.postsWhileFull % 32) == 0)
                 FlushLocked(target, ch);
             if (!m_channels.contains(target))
                 return false; // went away while flushing
@@ -564,48 +567,65 @@ void MessageWindow::DeliverLocal(quint32 msg, quint32 wParam, quint32 lParam)
 void MessageWindow::ReadPending()
 {
     QPointer<MessageWindow> alive(this);
-    // A bounded batch per wake-up keeps the window responsive; the notifier fires again.
-    for (int i = 0; i < 1024; ++i) {
-        std::array<std::byte, kMessageSize + 1> buf;
+    constexpr int kBatch = 32;
+    struct Slot {
+        std::array<std::byte, kMessageSize + 1> data;
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        iovec iov{buf.data(), buf.size()};
-        msghdr mh{};
-        mh.msg_iov = &iov;
-        mh.msg_iovlen = 1;
-        mh.msg_control = control;
-        mh.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(m_fd, &mh, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (n < 0) {
+        iovec iov;
+    };
+    std::array<Slot, kBatch> buffers;
+    std::array<mmsghdr, kBatch> headers;
+    // A bounded number of datagrams per wake-up keeps the window responsive; the notifier
+    // fires again while more wait.
+    for (int round = 0; round < 32; ++round) {
+        for (int i = 0; i < kBatch; ++i) {
+            buffers[i].iov = iovec{buffers[i].data.data(), buffers[i].data.size()};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_iov = &buffers[i].iov;
+            headers[i].msg_hdr.msg_iovlen = 1;
+            headers[i].msg_hdr.msg_control = buffers[i].control;
+            headers[i].msg_hdr.msg_controllen = sizeof buffers[i].control;
+        }
+        const int got = ::recvmmsg(m_fd, headers.data(), kBatch, MSG_DONTWAIT | MSG_CMSG_CLOEXEC,
+                                   nullptr);
+        if (got < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        std::optional<unsigned> uid;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS
-                && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
-                ucred cred;
-                std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
-                uid = cred.uid;
-            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-                // Nobody sends descriptors to a window: close whatever came along.
-                const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (std::size_t k = 0; k < count; ++k) {
-                    int fd;
-                    std::memcpy(&fd, CMSG_DATA(c) + k * sizeof(int), sizeof fd);
-                    ::close(fd);
+        for (int i = 0; i < got; ++i) {
+            msghdr &mh = headers[i].msg_hdr;
+            std::optional<unsigned> uid;
+            for (cmsghdr *c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS
+                    && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                    ucred cred;
+                    std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+                    uid = cred.uid;
+                } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+                    // Nobody sends descriptors to a window: close whatever came along.
+                    const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                    for (std::size_t k = 0; k < count; ++k) {
+                        int fd;
+                        std::memcpy(&fd, CMSG_DATA(c) + k * sizeof(int), sizeof fd);
+                        ::close(fd);
+                    }
                 }
             }
+            const bool truncated = (mh.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
+            const auto m = truncated ? std::nullopt
+                                     : DecodeMessage(std::span<const std::byte>(
+                                                         buffers[i].data.data(), headers[i].msg_len),
+                                                     uid, m_id);
+            if (!m) {
+                ++m_dropped;
+                continue;
+            }
+            emit messageReceived(m->msg, m->wParam, m->lParam);
+            if (!alive)
+                return;
         }
-        const bool truncated = (mh.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
-        const auto m = truncated ? std::nullopt
-                                 : DecodeMessage(std::span<const std::byte>(buf.data(), n), uid, m_id);
-        if (!m) {
-            ++m_dropped;
-            continue;
-        }
-        emit messageReceived(m->msg, m->wParam, m->lParam);
-        if (!alive)
+        if (got < kBatch)
             return;
     }
 }
