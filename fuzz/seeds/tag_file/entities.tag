@@ -1,0 +1,3 @@
+&gt; >
+&eacute; #233
+&bad; #zz
