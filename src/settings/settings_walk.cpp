@@ -517,7 +517,7 @@ void GeneralSection(Builder &b)
                         const qint64 v = c.Int(0);
                         if (v >= 2 && v <= 4)
                             c.img.words_per_million = int(v);
-                        else if (c.Has())
+                        else if (c.Has() && v != 0) // 0 is how "off" is written
                             c.Issue(c.Raw(), QStringLiteral("refused: only 2, 3 or 4 are taken; "
                                                             "setting left as it was"));
                     },

@@ -321,3 +321,35 @@ TEST(SettingsWalk, EncodingsOfMarkersAndTypefaces)
     EXPECT_EQ(TypefaceToText(vb::vbbuf::kBold | vb::vbbuf::kUnderline), "[]+bold+underline");
     EXPECT_EQ(TextToTypeface("italics and bold somewhere"), vb::vbbuf::kBold | vb::vbbuf::kItalics);
 }
+
+// The settings file installed with the suite is what "save all settings" writes from the
+// defaults, with the user folder written as its marker. VB_WRITE_DEFAULT_SETTINGS=1 rewrites
+// it after a change of the walk.
+TEST(SettingsFile, InstalledDefaultsFileHoldsTheDefaults)
+{
+    vb::test::TestSession session;
+    vb::vbbuf::SetAllDefaults();
+    const QString user = "/home/someone/Documents/Verbarium7";
+    WalkOptions opt;
+    opt.user_folder = user;
+    SettingsImage defaults = ImageFromBuffer();
+    // What reading an empty file gives: the walk's own defaults for every key.
+    ReadImageFromIni(TMyMemIniFile(), defaults, opt);
+    const QString file = QString(VB_SOURCE_DATA_DIR) + "/verbarium7.ini";
+    if (qEnvironmentVariableIsSet("VB_WRITE_DEFAULT_SETTINGS"))
+        ASSERT_TRUE(WriteSettingsFileFromImage(file, defaults, opt));
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("$(VBUSERFOLDER)/text"));
+    std::vector<WalkIssue> issues;
+    SettingsImage read = ImageFromBuffer();
+    TMyMemIniFile ini;
+    ini.LoadFromBytes(bytes);
+    ReadImageFromIni(ini, read, opt, &issues);
+    AddUnknownKeys(bytes, opt, issues);
+    for (const WalkIssue &i : issues)
+        ADD_FAILURE() << i.line << ": " << i.key.toStdString() << ": " << i.what.toStdString();
+    EXPECT_EQ(Shown(read, opt), Shown(defaults, opt));
+}

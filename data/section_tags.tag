@@ -1,0 +1,9 @@
+; tags that mark sections, headings and paragraphs
+<section*>
+</section>
+<chapter*>
+</chapter>
+<heading>
+</heading>
+<para>
+</para>
