@@ -16,7 +16,8 @@
 
 using namespace vb::platform;
 
-namespace {
+namespace
+{
 
 constexpr quint32 kData = 1;
 constexpr quint32 kReport = 99; // lParam: the window that wants the count
@@ -33,20 +34,21 @@ int RunReceiver(QCoreApplication &app)
     quint32 count = 0;
     quint32 expected = 0;
     bool inOrder = true;
-    QObject::connect(&window, &MessageWindow::messageReceived, [&](quint32 msg, quint32 w, quint32 l) {
-        if (msg == kData) {
-            inOrder = inOrder && w == expected;
-            expected = w + 1;
-            ++count;
-        } else if (msg == kReport) {
-            PostWindowMessage(l, kCount, count, inOrder ? 1 : 0);
-            count = 0;
-            expected = 0;
-            inOrder = true;
-        } else if (msg == kQuit) {
-            app.quit();
-        }
-    });
+    QObject::connect(
+        &window, &MessageWindow::messageReceived, [&](quint32 msg, quint32 w, quint32 l) {
+            if (msg == kData) {
+                inOrder = inOrder && w == expected;
+                expected = w + 1;
+                ++count;
+            } else if (msg == kReport) {
+                PostWindowMessage(l, kCount, count, inOrder ? 1 : 0);
+                count = 0;
+                expected = 0;
+                inOrder = true;
+            } else if (msg == kQuit) {
+                app.quit();
+            }
+        });
     return app.exec();
 }
 
@@ -73,13 +75,13 @@ void BM_PostedMessagesBetweenProcesses(benchmark::State &state)
     bool replied = false;
     bool inOrder = true;
     QObject::connect(g_self.get(), &MessageWindow::messageReceived, g_self.get(),
-                     [&](quint32 msg, quint32 w, quint32 l) {
-                         if (msg == kCount) {
-                             replyCount = w;
-                             inOrder = l == 1;
-                             replied = true;
-                         }
-                     });
+        [&](quint32 msg, quint32 w, quint32 l) {
+            if (msg == kCount) {
+                replyCount = w;
+                inOrder = l == 1;
+                replied = true;
+            }
+        });
     QElapsedTimer timer;
     qint64 totalNs = 0;
     std::int64_t total = 0;
@@ -103,9 +105,13 @@ void BM_PostedMessagesBetweenProcesses(benchmark::State &state)
     QObject::disconnect(g_self.get(), nullptr, g_self.get(), nullptr);
     state.SetItemsProcessed(total);
     if (totalNs > 0)
-        g_bestRate = std::max(g_bestRate, static_cast<double>(total) * 1e9 / static_cast<double>(totalNs));
+        g_bestRate
+            = std::max(g_bestRate, static_cast<double>(total) * 1e9 / static_cast<double>(totalNs));
 }
-BENCHMARK(BM_PostedMessagesBetweenProcesses)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostedMessagesBetweenProcesses)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -118,10 +124,11 @@ int main(int argc, char **argv)
     // A session of our own, so that nothing else of the suite is disturbed.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    qputenv("VERBARIUM_SESSION", QByteArray("bench-messaging-") + QByteArray::number(app.applicationPid()));
+    qputenv("VERBARIUM_SESSION",
+        QByteArray("bench-messaging-") + QByteArray::number(app.applicationPid()));
 
     g_peer = std::make_unique<Peer>();
-    g_peer->process.start(app.applicationFilePath(), {"--receiver"});
+    g_peer->process.start(app.applicationFilePath(), { "--receiver" });
     if (!g_peer->process.waitForReadyRead(10000)) {
         std::fprintf(stderr, "receiver did not start\n");
         return 1;

@@ -12,9 +12,11 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-namespace {
+namespace
+{
 
 bool StatPath(const QString &path, struct stat &st)
 {
@@ -35,13 +37,15 @@ QString ReadSmallFile(const QString &path)
 
 bool DriveAndFileExist(const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return StatPath(path, st) && S_ISREG(st.st_mode);
 }
 
 bool DriveAndFolderExist(const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
@@ -53,8 +57,8 @@ QString ExpandUNCFileName(const QString &path)
 bool IsNetworkFileSystemType(long fsType)
 {
     switch (static_cast<unsigned long>(fsType) & 0xFFFFFFFFUL) {
-    case 0x6969UL:     // NFS
-    case 0x517BUL:     // SMB
+    case 0x6969UL: // NFS
+    case 0x517BUL: // SMB
     case 0xFF534D42UL: // CIFS
     case 0xFE534D42UL: // SMB2
     case 0x5346414FUL: // AFS
@@ -70,7 +74,8 @@ bool IsNetworkFileSystemType(long fsType)
 
 bool IsOnNetworkFileSystem(const QString &path)
 {
-    struct statfs fs {};
+    struct statfs fs {
+    };
     if (path.isEmpty() || ::statfs(QFile::encodeName(path).constData(), &fs) != 0)
         return false;
     return IsNetworkFileSystemType(static_cast<long>(fs.f_type));
@@ -83,7 +88,8 @@ bool Network_Copy()
 
 bool IsOnRemovableMedia(const QString &path, const QString &sysRoot)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (!StatPath(path, st))
         return false;
     // /sys/dev/block/<major>:<minor> leads to the device; a partition's disk is its parent.

@@ -7,7 +7,8 @@
 
 #include <QString>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 // True only when `path` is non-empty, its drive is ready and it is an existing file (folder).
 bool DriveAndFileExist(const QString &path);

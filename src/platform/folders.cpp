@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 QString ExecutablePath()
 {
@@ -43,18 +44,19 @@ QString UserDocumentsFolder()
     const QString env = qEnvironmentVariable("VERBARIUM_HOME");
     if (!env.isEmpty())
         return QDir::cleanPath(env);
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                           + "/Verbarium7");
+    return QDir::cleanPath(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Verbarium7");
 }
 
 QString TempFolder()
 {
-    const QString path =
-        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                        + "/verbarium7-" + QString::number(::getuid()));
+    const QString path
+        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+            + "/verbarium7-" + QString::number(::getuid()));
     const QByteArray native = QFile::encodeName(path);
     ::mkdir(native.constData(), 0700);
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return {};
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -64,8 +66,8 @@ QString TempFolder()
 
 QString ConfigFolder()
 {
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                           + "/verbarium7");
+    return QDir::cleanPath(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/verbarium7");
 }
 
 QString SettingsFolderInfoFile()

@@ -12,7 +12,8 @@
 
 #include <QString>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 // Full path of the running executable, and its folder.
 QString ExecutablePath();

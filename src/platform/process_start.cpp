@@ -11,10 +11,11 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-bool StartDetached(const QString &program, const QStringList &arguments,
-                   const QString &workingFolder, qint64 *pid)
+bool StartDetached(
+    const QString &program, const QStringList &arguments, const QString &workingFolder, qint64 *pid)
 {
     if (program.isEmpty())
         return false;
@@ -39,7 +40,8 @@ QStringList SplitParameters(const QString &parameters)
     return QProcess::splitCommand(parameters);
 }
 
-namespace {
+namespace
+{
 
 bool IsExecutableFile(const QString &file)
 {
@@ -109,11 +111,12 @@ QMap<QString, QString> ReadDesktopEntry(const QString &path)
 
 QString FindDesktopFile(const QString &desktopId)
 {
-    QStringList candidates{desktopId};
+    QStringList candidates { desktopId };
     const qsizetype dash = desktopId.indexOf(QLatin1Char('-'));
     if (dash > 0)
         candidates << desktopId.left(dash) + QLatin1Char('/') + desktopId.mid(dash + 1);
-    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+    for (const QString &dir :
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
         for (const QString &c : candidates)
             if (QFileInfo::exists(dir + QLatin1Char('/') + c))
                 return dir + QLatin1Char('/') + c;
@@ -146,9 +149,11 @@ std::optional<DefaultApplication> ApplicationFromId(const QString &desktopId)
 QStringList DefaultIdsFor(const QString &mimeType)
 {
     QStringList files;
-    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+    for (const QString &dir :
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
         files << dir + QLatin1String("/mimeapps.list");
-    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+    for (const QString &dir :
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
         files << dir + QLatin1String("/mimeapps.list") << dir + QLatin1String("/defaults.list");
     QStringList ids;
     for (const QString &file : files) {
@@ -164,7 +169,8 @@ QStringList DefaultIdsFor(const QString &mimeType)
                 continue;
             }
             if (inDefaults && line.startsWith(mimeType + QLatin1Char('=')))
-                for (const QString &id : line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                for (const QString &id :
+                    line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
                     ids << id.trimmed();
         }
     }
@@ -172,7 +178,7 @@ QStringList DefaultIdsFor(const QString &mimeType)
     if (!xdgMime.isEmpty()) {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+        p.start(xdgMime, { QStringLiteral("query"), QStringLiteral("default"), mimeType });
         if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit) {
             const QString id = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
             if (!id.isEmpty() && !id.contains(QLatin1Char('\n')))
@@ -190,7 +196,7 @@ QStringList DefaultIdsFor(const QString &mimeType)
 std::optional<DefaultApplication> DefaultApplicationForType(const QString &mimeType)
 {
     QMimeDatabase db;
-    QStringList types{mimeType};
+    QStringList types { mimeType };
     const QMimeType mt = db.mimeTypeForName(mimeType);
     if (mt.isValid())
         types << mt.allAncestors();
@@ -239,7 +245,8 @@ bool LaunchApplication(const DefaultApplication &app, const QString &file)
     args.removeFirst();
     if (app.inTerminal) {
         // A terminal program needs a terminal window of its own.
-        const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+        const QString terminal
+            = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
         if (terminal.isEmpty())
             return false;
         args.prepend(program);
@@ -250,7 +257,7 @@ bool LaunchApplication(const DefaultApplication &app, const QString &file)
 }
 
 bool ShellExecute(const QString &verb, const QString &file, const QString &parameters,
-                  const QString &workingFolder)
+    const QString &workingFolder)
 {
     Q_UNUSED(verb); // "open" and "runas" alike: the suite never asks for more rights
     if (IsExecutableFile(file))
@@ -260,12 +267,12 @@ bool ShellExecute(const QString &verb, const QString &file, const QString &param
     if (const auto app = DefaultApplicationForFile(file))
         return LaunchApplication(*app, file);
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return !opener.isEmpty() && StartDetached(opener, {file}, workingFolder);
+    return !opener.isEmpty() && StartDetached(opener, { file }, workingFolder);
 }
 
 bool TryToEdit(const QString &file)
 {
-    for (const char *var : {"VISUAL", "EDITOR"}) {
+    for (const char *var : { "VISUAL", "EDITOR" }) {
         QStringList command = SplitParameters(qEnvironmentVariable(var));
         if (command.isEmpty())
             continue;

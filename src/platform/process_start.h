@@ -13,12 +13,13 @@
 #include <QStringList>
 #include <optional>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 // Starts `program` (a path, or a name looked up on PATH) without waiting for it. The working
 // folder is the program's own folder when `workingFolder` is empty. False when it cannot start.
 bool StartDetached(const QString &program, const QStringList &arguments,
-                   const QString &workingFolder = {}, qint64 *pid = nullptr);
+    const QString &workingFolder = {}, qint64 *pid = nullptr);
 
 // A parameter string as a desktop command line writes it ("a \"b c\" d") split into arguments.
 QStringList SplitParameters(const QString &parameters);
@@ -27,15 +28,15 @@ QStringList SplitParameters(const QString &parameters);
 // and "" all mean a plain start: nothing is elevated); any other file is opened with its
 // default application (the parameters are then ignored). False when nothing could start.
 bool ShellExecute(const QString &verb, const QString &file, const QString &parameters,
-                  const QString &workingFolder = {});
+    const QString &workingFolder = {});
 
 struct DefaultApplication {
-    QString desktopId;     // "org.example.Editor.desktop"
-    QString desktopFile;   // full path of the entry
-    QString program;       // full path of the program its Exec line starts (may be empty)
-    QStringList exec;      // the Exec line split into arguments, field codes still in place
+    QString desktopId; // "org.example.Editor.desktop"
+    QString desktopFile; // full path of the entry
+    QString program; // full path of the program its Exec line starts (may be empty)
+    QStringList exec; // the Exec line split into arguments, field codes still in place
     bool isTextEditor = false; // Categories has TextEditor
-    bool inTerminal = false;   // Terminal=true: it runs inside a terminal window
+    bool inTerminal = false; // Terminal=true: it runs inside a terminal window
 };
 
 // The default application for a MIME type (or one of its parents).

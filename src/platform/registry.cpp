@@ -16,9 +16,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-namespace {
+namespace
+{
 
 constexpr char kHeader[] = "VERBARIUM7-REGISTRY 1";
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
@@ -33,7 +35,7 @@ struct Value {
 struct Node {
     QString name;
     std::map<QString, std::unique_ptr<Node>> children; // by lower-case name
-    std::map<QString, Value> values;                    // by lower-case name
+    std::map<QString, Value> values; // by lower-case name
 };
 
 QString Fold(const QString &s)
@@ -61,7 +63,9 @@ std::optional<QStringList> Components(RegistryRoot root, const QString &key)
         out << "HKEY_LOCAL_MACHINE";
         break;
     case RegistryRoot::ClassesRoot:
-        out << "HKEY_CURRENT_USER" << "Software" << "Classes";
+        out << "HKEY_CURRENT_USER"
+            << "Software"
+            << "Classes";
         break;
     }
     for (const QString &part : key.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
@@ -223,7 +227,8 @@ Node Parse(const QByteArray &data)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QStringList path = line.mid(1, line.size() - 2).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+            const QStringList path
+                = line.mid(1, line.size() - 2).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
             bool ok = !path.isEmpty();
             for (const QString &p : path)
                 ok = ok && !HasControl(p);
@@ -253,15 +258,15 @@ void Write(const Node &n, const QString &path, QString &out)
 }
 
 // An advisory lock on <hive>.lock for the time of one operation.
-class HiveLock {
+class HiveLock
+{
 public:
     HiveLock(const QString &hivePath, bool exclusive)
     {
         const QByteArray name = QFile::encodeName(hivePath + QLatin1String(".lock"));
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0)
-            while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-            }
+            while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) { }
     }
     ~HiveLock()
     {
@@ -279,7 +284,7 @@ Node LoadFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
-        return Node{};
+        return Node {};
     return Parse(f.read(kMaxFileSize));
 }
 
@@ -303,8 +308,8 @@ bool SaveFile(const QString &path, const Node &top, QString &error)
 
 bool IsProxyValue(RegistryRoot root, const QString &key, const QString &name)
 {
-    static const QStringList proxyKey = {"HKEY_CURRENT_USER", "Software", "Microsoft", "Windows",
-                                         "CurrentVersion", "Internet Settings"};
+    static const QStringList proxyKey = { "HKEY_CURRENT_USER", "Software", "Microsoft", "Windows",
+        "CurrentVersion", "Internet Settings" };
     const auto path = Components(root, key);
     if (!path || path->size() != proxyKey.size()
         || name.compare(QLatin1String("ProxyServer"), Qt::CaseInsensitive) != 0)
@@ -317,14 +322,18 @@ bool IsProxyValue(RegistryRoot root, const QString &key, const QString &name)
 
 } // namespace
 
-RegistryHive::RegistryHive(QString filePath) : m_path(std::move(filePath)) {}
+RegistryHive::RegistryHive(QString filePath)
+    : m_path(std::move(filePath))
+{
+}
 
 QString RegistryHive::DefaultPath()
 {
     return ConfigFolder() + QLatin1String("/registry.ini");
 }
 
-namespace {
+namespace
+{
 
 // Runs a read on a fresh copy of the hive.
 template <typename F> auto Read(const QString &path, F f)
@@ -373,8 +382,8 @@ bool RegistryHive::CreateKey(RegistryRoot root, const QString &key)
     });
 }
 
-static bool RemoveKey(const QString &hive, QString &error, RegistryRoot root, const QString &key,
-                      bool withSubKeys)
+static bool RemoveKey(
+    const QString &hive, QString &error, RegistryRoot root, const QString &key, bool withSubKeys)
 {
     const auto path = Components(root, key);
     if (!path || path->size() < 2 || (root == RegistryRoot::ClassesRoot && path->size() < 4)) {
@@ -435,10 +444,11 @@ QStringList RegistryHive::ValueNames(RegistryRoot root, const QString &key) cons
     });
 }
 
-namespace {
+namespace
+{
 
-std::optional<Value> FindValue(const QString &hive, RegistryRoot root, const QString &key,
-                               const QString &name)
+std::optional<Value> FindValue(
+    const QString &hive, RegistryRoot root, const QString &key, const QString &name)
 {
     const auto path = Components(root, key);
     if (!path)
@@ -461,8 +471,8 @@ bool RegistryHive::ValueExists(RegistryRoot root, const QString &key, const QStr
     return FindValue(m_path, root, key, name).has_value();
 }
 
-std::optional<QString> RegistryHive::ReadString(RegistryRoot root, const QString &key,
-                                                const QString &name) const
+std::optional<QString> RegistryHive::ReadString(
+    RegistryRoot root, const QString &key, const QString &name) const
 {
     const auto v = FindValue(m_path, root, key, name);
     if (v)
@@ -475,8 +485,8 @@ std::optional<QString> RegistryHive::ReadString(RegistryRoot root, const QString
     return std::nullopt;
 }
 
-std::optional<qint64> RegistryHive::ReadInteger(RegistryRoot root, const QString &key,
-                                                const QString &name) const
+std::optional<qint64> RegistryHive::ReadInteger(
+    RegistryRoot root, const QString &key, const QString &name) const
 {
     const auto v = FindValue(m_path, root, key, name);
     if (!v || !v->isInteger)
@@ -484,10 +494,11 @@ std::optional<qint64> RegistryHive::ReadInteger(RegistryRoot root, const QString
     return v->number;
 }
 
-namespace {
+namespace
+{
 
-bool Store(const QString &hive, QString &error, RegistryRoot root, const QString &key,
-           const Value &v)
+bool Store(
+    const QString &hive, QString &error, RegistryRoot root, const QString &key, const Value &v)
 {
     const auto path = Components(root, key);
     if (!path) {
@@ -502,8 +513,8 @@ bool Store(const QString &hive, QString &error, RegistryRoot root, const QString
 
 } // namespace
 
-bool RegistryHive::WriteString(RegistryRoot root, const QString &key, const QString &name,
-                               const QString &value)
+bool RegistryHive::WriteString(
+    RegistryRoot root, const QString &key, const QString &name, const QString &value)
 {
     Value v;
     v.name = name;
@@ -511,8 +522,8 @@ bool RegistryHive::WriteString(RegistryRoot root, const QString &key, const QStr
     return Store(m_path, m_error, root, key, v);
 }
 
-bool RegistryHive::WriteInteger(RegistryRoot root, const QString &key, const QString &name,
-                                qint64 value)
+bool RegistryHive::WriteInteger(
+    RegistryRoot root, const QString &key, const QString &name, qint64 value)
 {
     Value v;
     v.name = name;

@@ -31,11 +31,13 @@
 #include <QStringList>
 #include <optional>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 enum class RegistryRoot { CurrentUser, LocalMachine, ClassesRoot };
 
-class RegistryHive {
+class RegistryHive
+{
 public:
     explicit RegistryHive(QString filePath = DefaultPath());
 
@@ -56,13 +58,13 @@ public:
 
     bool ValueExists(RegistryRoot root, const QString &key, const QString &name) const;
     // Empty optional when the key or value is missing or of the other kind.
-    std::optional<QString> ReadString(RegistryRoot root, const QString &key,
-                                      const QString &name) const;
-    std::optional<qint64> ReadInteger(RegistryRoot root, const QString &key,
-                                      const QString &name) const;
+    std::optional<QString> ReadString(
+        RegistryRoot root, const QString &key, const QString &name) const;
+    std::optional<qint64> ReadInteger(
+        RegistryRoot root, const QString &key, const QString &name) const;
     // Write creates the key when missing.
-    bool WriteString(RegistryRoot root, const QString &key, const QString &name,
-                     const QString &value);
+    bool WriteString(
+        RegistryRoot root, const QString &key, const QString &name, const QString &value);
     bool WriteInteger(RegistryRoot root, const QString &key, const QString &name, qint64 value);
     bool DeleteValue(RegistryRoot root, const QString &key, const QString &name);
 

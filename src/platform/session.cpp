@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-namespace {
+namespace
+{
 
 // Session names go into file and shared-memory names: keep only harmless characters.
 std::string Sanitised(const char *raw)
@@ -15,7 +17,7 @@ std::string Sanitised(const char *raw)
     for (const char *p = raw; p && *p && out.size() < 64; ++p) {
         const char c = *p;
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                        || c == '-' || c == '_';
+            || c == '-' || c == '_';
         out += ok ? c : '_';
     }
     return out.empty() ? std::string("default") : out;
@@ -26,7 +28,8 @@ std::string Sanitised(const char *raw)
 bool PrivateFolder(const std::string &path)
 {
     ::mkdir(path.c_str(), 0700);
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 // The session namespace: every shared-memory name, socket folder and single-instance block
 // of the suite lives inside the namespace of VERBARIUM_SESSION (default "default") and the

@@ -7,7 +7,8 @@
 #include <unistd.h>
 #include <utility>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 SharedMemory::~SharedMemory()
 {
@@ -15,8 +16,10 @@ SharedMemory::~SharedMemory()
 }
 
 SharedMemory::SharedMemory(SharedMemory &&other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_name(std::move(other.m_name)), m_error(other.m_error)
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_size(std::exchange(other.m_size, 0))
+    , m_name(std::move(other.m_name))
+    , m_error(other.m_error)
 {
 }
 
@@ -42,7 +45,8 @@ void SharedMemory::Close()
 
 bool SharedMemory::MapFd(int fd, std::size_t size)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
         m_error = EACCES;
         return false;
@@ -77,7 +81,8 @@ SharedMemory::Result SharedMemory::OpenOrCreate(const std::string &name, std::si
     } else if (errno == EEXIST) {
         fd = ::shm_open(name.c_str(), O_RDWR, 0600);
         // Another process may have created the block a moment ago and not sized it yet.
-        struct stat st {};
+        struct stat st {
+        };
         for (int i = 0; fd >= 0 && i < 200 && ::fstat(fd, &st) == 0 && st.st_size == 0; ++i)
             ::usleep(1000);
     }

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <string>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 // A named POSIX shared-memory block, private to the user (mode 0600, owner checked on
 // open), mapped read/write for the object's lifetime. Move-only.
-class SharedMemory {
+class SharedMemory
+{
 public:
     enum class Result { Created, Opened, Failed };
 

@@ -18,11 +18,13 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-namespace {
+namespace
+{
 
-std::atomic<bool> g_exists{false};
+std::atomic<bool> g_exists { false };
 
 struct Block {
     std::uint32_t first_window;
@@ -38,7 +40,8 @@ struct Block {
 // released when the descriptor closes, so a crash never leaves it held.
 bool LockByte(int fd, off_t byte, short type, bool wait)
 {
-    struct flock fl {};
+    struct flock fl {
+    };
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
@@ -54,7 +57,8 @@ bool LockByte(int fd, off_t byte, short type, bool wait)
 // True when some other open description holds a lock on `byte` that a write lock would meet.
 bool ByteHeldByOthers(int fd, off_t byte)
 {
-    struct flock fl {};
+    struct flock fl {
+    };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
@@ -70,7 +74,8 @@ int OpenBlock(const std::string &name)
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         Fail(errno, "single-instance block");
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
         ::close(fd);
         Fail(EACCES, "single-instance block");
@@ -83,7 +88,8 @@ template <typename Step> void WithBlock(int fd, Step step)
 {
     if (!LockByte(fd, 0, F_WRLCK, true))
         Fail(errno, "single-instance lock");
-    struct stat st {};
+    struct stat st {
+    };
     bool fresh = false;
     if (::fstat(fd, &st) == 0 && st.st_size < static_cast<off_t>(sizeof(Block))) {
         if (::ftruncate(fd, sizeof(Block)) != 0) {
@@ -143,10 +149,10 @@ std::string TadpInstanceControl::MappingNameFor(const std::string &executablePat
     std::string out = name.toStdString();
     constexpr std::size_t kMax = 200;
     if (out.size() > kMax) {
-        const QByteArray hash =
-            QCryptographicHash::hash(QByteArray::fromStdString(out), QCryptographicHash::Sha256)
-                .toHex()
-                .left(16);
+        const QByteArray hash
+            = QCryptographicHash::hash(QByteArray::fromStdString(out), QCryptographicHash::Sha256)
+                  .toHex()
+                  .left(16);
         out = out.substr(0, kMax - 17) + "-" + hash.toStdString();
     }
     return out;
@@ -167,7 +173,7 @@ bool TadpInstanceControl::Loaded(WindowId ownWindow)
     WithBlock(m_fd, [&](Block &b, bool fresh) {
         // Nobody alive holds the liveness byte: what the block says is left from ended processes.
         if (fresh || !ByteHeldByOthers(m_fd, 1))
-            b = Block{0, 0};
+            b = Block { 0, 0 };
         if (b.count == 0 || b.count < MaxInstances) {
             b.first_window = ownWindow;
             ++b.count;

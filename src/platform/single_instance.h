@@ -20,9 +20,11 @@
 #include <functional>
 #include <string>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-class TadpInstanceControl {
+class TadpInstanceControl
+{
 public:
     // `executablePath` empty = this process's executable. Throws std::logic_error when another
     // one exists in the process.

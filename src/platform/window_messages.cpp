@@ -25,14 +25,16 @@
 #include <unordered_map>
 #include <vector>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
-namespace {
+namespace
+{
 
 using Datagram = std::array<std::byte, kMessageSize>;
 
-constexpr std::uint32_t kCounterMagic = 0x5737425;  // "VB7W" as stored little-endian bytes
-constexpr int kSocketBuffer = 1 << 20;              // raised so that bursts are not lost
+constexpr std::uint32_t kCounterMagic = 0x5737425; // "VB7W" as stored little-endian bytes
+constexpr int kSocketBuffer = 1 << 20; // raised so that bursts are not lost
 constexpr std::size_t kMaxIdleChannels = 128;
 
 void PutU32(std::byte *p, std::uint32_t v)
@@ -95,7 +97,7 @@ SharedMemory g_counterBlock;
 
 std::array<std::byte, kMessageSize> EncodeMessage(WindowId target, const PostedMessage &m)
 {
-    Datagram d{};
+    Datagram d {};
     PutU32(d.data(), kMessageMagic);
     PutU32(d.data() + 4, target);
     PutU32(d.data() + 8, m.msg);
@@ -104,19 +106,20 @@ std::array<std::byte, kMessageSize> EncodeMessage(WindowId target, const PostedM
     return d;
 }
 
-std::optional<PostedMessage> DecodeMessage(std::span<const std::byte> datagram,
-                                           std::optional<unsigned> senderUid, WindowId self)
+std::optional<PostedMessage> DecodeMessage(
+    std::span<const std::byte> datagram, std::optional<unsigned> senderUid, WindowId self)
 {
     if (!senderUid || *senderUid != ::getuid())
         return std::nullopt;
     if (datagram.size() != kMessageSize || GetU32(datagram.data()) != kMessageMagic
         || GetU32(datagram.data() + 4) != self)
         return std::nullopt;
-    return PostedMessage{GetU32(datagram.data() + 8), GetU32(datagram.data() + 12),
-                         GetU32(datagram.data() + 16)};
+    return PostedMessage { GetU32(datagram.data() + 8), GetU32(datagram.data() + 12),
+        GetU32(datagram.data() + 16) };
 }
 
-namespace {
+namespace
+{
 
 // SessionDir() checks the folder on every call; posting asks for it each time, so the answer is
 // kept while the variables that choose the session stay the same.
@@ -170,7 +173,8 @@ WindowId AllocateWindowId()
 
 // ---- outgoing side ----
 
-namespace {
+namespace
+{
 
 struct Channel {
     int fd = -1;
@@ -184,7 +188,8 @@ struct Channel {
 class Flusher;
 
 // Everything this process posts to other processes goes through one Outbox.
-class Outbox {
+class Outbox
+{
 public:
     ~Outbox()
     {
@@ -224,7 +229,8 @@ public:
                     break;
                 case Sent::Full:
                     ch.pending.push_back(d);
-                    arm = true;
+                    ch.postsWhileFull = 0;
+                    arm = true; // the queue just began: wake the flusher
                     ok = true;
                     break;
                 case Sent::Gone:
@@ -233,7 +239,6 @@ public:
                 }
             } else if (ch.pending.size() < kMaxPendingPerWindow) {
                 ch.pending.push_back(d);
-                arm = true;
                 ok = true;
             }
             if (m_channels.size() > kMaxIdleChannels)
@@ -255,7 +260,8 @@ public:
 
     bool FlushWait(int timeoutMs)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             std::vector<pollfd> fds;
             {
@@ -271,7 +277,7 @@ public:
                 }
                 for (auto &[id, ch] : m_channels)
                     if (!ch.pending.empty() && ch.fd >= 0)
-                        fds.push_back(pollfd{ch.fd, POLLOUT, 0});
+                        fds.push_back(pollfd { ch.fd, POLLOUT, 0 });
             }
             if (fds.empty())
                 return true;
@@ -327,7 +333,8 @@ private:
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)
                 return Sent::Full;
             // The receiver closed its socket; a window of the same number may be there again.
-            if (attempt == 0 && (errno == ECONNREFUSED || errno == ENOTCONN) && Reconnect(target, ch))
+            if (attempt == 0 && (errno == ECONNREFUSED || errno == ENOTCONN)
+                && Reconnect(target, ch))
                 continue;
             return Sent::Gone;
         }
@@ -398,7 +405,8 @@ Outbox &TheOutbox()
 }
 
 // Lives in the application's thread and wakes it when a full socket queue has room again.
-class Flusher : public QObject {
+class Flusher : public QObject
+{
 public:
     using QObject::QObject;
     void Arm() { TheOutbox().ArmNotifiers(this); }
@@ -414,7 +422,7 @@ void Outbox::ArmNotifiers(QObject *owner)
             const std::string target = id;
             ch.notifier = new QSocketNotifier(ch.fd, QSocketNotifier::Write, owner);
             QObject::connect(ch.notifier.data(), &QSocketNotifier::activated, owner,
-                             [target] { TheOutbox().OnWritable(target); });
+                [target] { TheOutbox().OnWritable(target); });
         }
         ch.notifier->setEnabled(true);
     }
@@ -426,7 +434,8 @@ void Outbox::ArmFlusher()
     if (!app)
         return; // no event loop: the next post or FlushPostedMessages delivers
     if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [] { TheOutbox().ArmFlusher(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { TheOutbox().ArmFlusher(); }, Qt::QueuedConnection);
         return;
     }
     Flusher *f = nullptr;
@@ -441,8 +450,8 @@ void Outbox::ArmFlusher()
 
 } // namespace
 
-bool PostWindowMessage(WindowId target, std::uint32_t msg, std::uint32_t wParam,
-                       std::uint32_t lParam)
+bool PostWindowMessage(
+    WindowId target, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
 {
     if (target == 0)
         return false;
@@ -456,7 +465,7 @@ bool PostWindowMessage(WindowId target, std::uint32_t msg, std::uint32_t wParam,
                 Qt::QueuedConnection);
         }
     }
-    return TheOutbox().Post(target, EncodeMessage(target, PostedMessage{msg, wParam, lParam}));
+    return TheOutbox().Post(target, EncodeMessage(target, PostedMessage { msg, wParam, lParam }));
 }
 
 bool IsWindow(WindowId id)
@@ -488,7 +497,8 @@ std::size_t PendingPostedMessages()
 
 // ---- receiving side ----
 
-MessageWindow::MessageWindow(QObject *parent) : QObject(parent)
+MessageWindow::MessageWindow(QObject *parent)
+    : QObject(parent)
 {
     m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
@@ -579,15 +589,15 @@ void MessageWindow::ReadPending()
     // fires again while more wait.
     for (int round = 0; round < 32; ++round) {
         for (int i = 0; i < kBatch; ++i) {
-            buffers[i].iov = iovec{buffers[i].data.data(), buffers[i].data.size()};
-            headers[i] = mmsghdr{};
+            buffers[i].iov = iovec { buffers[i].data.data(), buffers[i].data.size() };
+            headers[i] = mmsghdr {};
             headers[i].msg_hdr.msg_iov = &buffers[i].iov;
             headers[i].msg_hdr.msg_iovlen = 1;
             headers[i].msg_hdr.msg_control = buffers[i].control;
             headers[i].msg_hdr.msg_controllen = sizeof buffers[i].control;
         }
-        const int got = ::recvmmsg(m_fd, headers.data(), kBatch, MSG_DONTWAIT | MSG_CMSG_CLOEXEC,
-                                   nullptr);
+        const int got
+            = ::recvmmsg(m_fd, headers.data(), kBatch, MSG_DONTWAIT | MSG_CMSG_CLOEXEC, nullptr);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -613,10 +623,11 @@ void MessageWindow::ReadPending()
                 }
             }
             const bool truncated = (mh.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
-            const auto m = truncated ? std::nullopt
-                                     : DecodeMessage(std::span<const std::byte>(
-                                                         buffers[i].data.data(), headers[i].msg_len),
-                                                     uid, m_id);
+            const auto m = truncated
+                ? std::nullopt
+                : DecodeMessage(
+                    std::span<const std::byte>(buffers[i].data.data(), headers[i].msg_len), uid,
+                    m_id);
             if (!m) {
                 ++m_dropped;
                 continue;

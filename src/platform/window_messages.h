@@ -28,7 +28,8 @@
 #include <span>
 #include <string>
 
-namespace vb::platform {
+namespace vb::platform
+{
 
 using WindowId = std::uint32_t; // 0 = none
 
@@ -50,8 +51,8 @@ std::array<std::byte, kMessageSize> EncodeMessage(WindowId target, const PostedM
 
 // The receiver's check of one datagram: right size, magic and target, and a sender of our own
 // uid (`senderUid` empty = no credentials came with it, which is refused as well).
-std::optional<PostedMessage> DecodeMessage(std::span<const std::byte> datagram,
-                                           std::optional<unsigned> senderUid, WindowId self);
+std::optional<PostedMessage> DecodeMessage(
+    std::span<const std::byte> datagram, std::optional<unsigned> senderUid, WindowId self);
 
 // The socket path of a window in the current session; empty when the session folder is unsafe.
 std::string WindowSocketPath(WindowId id);
@@ -62,7 +63,8 @@ WindowId AllocateWindowId();
 
 // A message endpoint owned by this process. Messages arrive through the Qt event loop of the
 // thread that created it (also inside QCoreApplication::processEvents()).
-class MessageWindow : public QObject {
+class MessageWindow : public QObject
+{
     Q_OBJECT
 public:
     explicit MessageWindow(QObject *parent = nullptr);
@@ -97,8 +99,8 @@ private:
 // gone, or when this process already holds kMaxPendingPerWindow undelivered messages for it.
 // Messages from one process to one window arrive in the order they were posted. A window of
 // this process receives its message through the Qt event queue.
-bool PostWindowMessage(WindowId target, std::uint32_t msg, std::uint32_t wParam,
-                       std::uint32_t lParam);
+bool PostWindowMessage(
+    WindowId target, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam);
 
 // True when the window exists: one of this process, or a socket that accepts messages.
 bool IsWindow(WindowId id);

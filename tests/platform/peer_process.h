@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace vb::test {
+namespace vb::test
+{
 
 // Processes events until `done` holds or `ms` pass.
 inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
@@ -26,7 +27,8 @@ inline bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
     return true;
 }
 
-class Peer {
+class Peer
+{
 public:
     explicit Peer(const QStringList &args)
     {
@@ -46,8 +48,9 @@ public:
     // Next line of output (without the line end); empty when none comes in time.
     QString ReadLine(int ms = 20000)
     {
-        WaitUntil([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                  ms);
+        WaitUntil(
+            [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+            ms);
         if (!m_process.canReadLine())
             m_process.waitForReadyRead(100);
         return QString::fromUtf8(m_process.readLine()).trimmed();

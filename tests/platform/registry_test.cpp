@@ -7,15 +7,19 @@
 using vb::platform::RegistryHive;
 using vb::platform::RegistryRoot;
 
-namespace {
+namespace
+{
 
 constexpr RegistryRoot HKCU = RegistryRoot::CurrentUser;
-const QString kInternet = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+const QString kInternet
+    = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 
 // Sets or clears one environment variable for the time of a test.
-class EnvGuard {
+class EnvGuard
+{
 public:
-    EnvGuard(const char *name, const char *value) : m_name(name)
+    EnvGuard(const char *name, const char *value)
+        : m_name(name)
     {
         m_had = qEnvironmentVariableIsSet(name);
         m_old = qgetenv(name);
@@ -44,7 +48,8 @@ TEST(RegistryHive, ValuesSurviveTheFileAndKeysIgnoreCase)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("sub/registry.ini");
-    const QString awkward = QString::fromUtf8("a \"quoted\" C:\\path\nline2\ttab\x01 \xc3\xa9\xe4\xb8\xad");
+    const QString awkward
+        = QString::fromUtf8("a \"quoted\" C:\\path\nline2\ttab\x01 \xc3\xa9\xe4\xb8\xad");
     {
         RegistryHive hive(file);
         ASSERT_TRUE(hive.WriteString(HKCU, "Software\\Verbarium\\Tools", "Name", awkward));
@@ -63,11 +68,11 @@ TEST(RegistryHive, ValuesSurviveTheFileAndKeysIgnoreCase)
     EXPECT_FALSE(again.ReadString(HKCU, "Software\\Verbarium\\Tools", "Missing").has_value());
     EXPECT_TRUE(again.KeyExists(RegistryRoot::LocalMachine, "software\\empty key"));
     EXPECT_FALSE(again.KeyExists(HKCU, "Software\\Empty Key"));
-    EXPECT_EQ(again.SubKeys(HKCU, "Software"), QStringList{"Verbarium"}); // case as created
+    EXPECT_EQ(again.SubKeys(HKCU, "Software"), QStringList { "Verbarium" }); // case as created
     EXPECT_EQ(again.ValueNames(HKCU, "Software\\Verbarium\\Tools").size(), 4);
     EXPECT_FALSE(again.CreateKey(HKCU, QStringLiteral("Bad\nName")));
     EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions());
+        QFileDevice::Permissions());
 }
 
 TEST(RegistryHive, DeleteTreeRemovesEverythingBelowAndClassesRootIsTheUsersClasses)
@@ -75,8 +80,8 @@ TEST(RegistryHive, DeleteTreeRemovesEverythingBelowAndClassesRootIsTheUsersClass
     QTemporaryDir dir;
     RegistryHive hive(dir.filePath("registry.ini"));
     ASSERT_TRUE(hive.WriteString(RegistryRoot::ClassesRoot, ".vbk", "", "VBK_file"));
-    ASSERT_TRUE(hive.WriteString(RegistryRoot::ClassesRoot, "VBK_file\\shell\\open\\command", "",
-                                 "verbarium7 \"%1\""));
+    ASSERT_TRUE(hive.WriteString(
+        RegistryRoot::ClassesRoot, "VBK_file\\shell\\open\\command", "", "verbarium7 \"%1\""));
     ASSERT_TRUE(hive.WriteInteger(RegistryRoot::ClassesRoot, "VBK_file\\DefaultIcon", "x", 1));
     EXPECT_EQ(hive.ReadString(HKCU, "Software\\Classes\\.vbk", ""), "VBK_file");
 
@@ -91,7 +96,7 @@ TEST(RegistryHive, DeleteTreeRemovesEverythingBelowAndClassesRootIsTheUsersClass
     EXPECT_FALSE(hive.KeyExists(RegistryRoot::ClassesRoot, "VBK_file\\shell\\open\\command"));
     EXPECT_TRUE(hive.KeyExists(RegistryRoot::ClassesRoot, ".vbk"));
     EXPECT_FALSE(hive.DeleteTree(RegistryRoot::ClassesRoot, "VBK_file")); // already gone
-    EXPECT_FALSE(hive.DeleteTree(RegistryRoot::ClassesRoot, ""));          // the root stays
+    EXPECT_FALSE(hive.DeleteTree(RegistryRoot::ClassesRoot, "")); // the root stays
     ASSERT_TRUE(hive.DeleteKey(RegistryRoot::ClassesRoot, ".vbk"));
     EXPECT_TRUE(hive.SubKeys(RegistryRoot::ClassesRoot, "").isEmpty());
 }
@@ -107,15 +112,17 @@ TEST(RegistryHive, ForeignOrDamagedFilesLoadNothingOrOnlyTheGoodLines)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"x\"\n", "A", "v", std::nullopt}, // no header
-        {"VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"unterminated\n\"w\"=s:\"ok\"\n",
-         "A", "w", QString("ok")},
-        {"VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"bad \\q escape\"\n", "A", "v",
-         std::nullopt},
-        {"VERBARIUM7-REGISTRY 1\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=s:\"crlf\"\r\n", "A", "v",
-         QString("crlf")},
-        {"VERBARIUM7-REGISTRY 1\n\"v\"=s:\"no key yet\"\n[]\n\"v\"=s:\"x\"\n", "", "v", std::nullopt},
-        {"VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"\\x4\"\n", "A", "v", std::nullopt},
+        { "[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"x\"\n", "A", "v", std::nullopt }, // no header
+        { "VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"unterminated\n\"w\"=s:\"ok\"\n",
+            "A", "w", QString("ok") },
+        { "VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"bad \\q escape\"\n", "A", "v",
+            std::nullopt },
+        { "VERBARIUM7-REGISTRY 1\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=s:\"crlf\"\r\n", "A", "v",
+            QString("crlf") },
+        { "VERBARIUM7-REGISTRY 1\n\"v\"=s:\"no key yet\"\n[]\n\"v\"=s:\"x\"\n", "", "v",
+            std::nullopt },
+        { "VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=s:\"\\x4\"\n", "A", "v",
+            std::nullopt },
     };
     for (const Case &c : cases) {
         QFile f(file);
@@ -142,9 +149,11 @@ TEST(RegistryHive, ProxyServerFallsBackToTheEnvironmentWithoutCredentials)
     }
     {
         EnvGuard lower("http_proxy", "http://user:secret@proxy.example.org:3128/");
-        EXPECT_EQ(hive.ReadString(HKCU, kInternet, "ProxyServer"), QString("proxy.example.org:3128"));
+        EXPECT_EQ(
+            hive.ReadString(HKCU, kInternet, "ProxyServer"), QString("proxy.example.org:3128"));
         EXPECT_FALSE(hive.ReadString(HKCU, kInternet, "OtherValue").has_value());
-        EXPECT_FALSE(hive.ReadString(RegistryRoot::LocalMachine, kInternet, "ProxyServer").has_value());
+        EXPECT_FALSE(
+            hive.ReadString(RegistryRoot::LocalMachine, kInternet, "ProxyServer").has_value());
         // What the hive holds wins.
         ASSERT_TRUE(hive.WriteString(HKCU, kInternet, "ProxyServer", "http=cache:8080"));
         EXPECT_EQ(hive.ReadString(HKCU, kInternet, "ProxyServer"), QString("http=cache:8080"));

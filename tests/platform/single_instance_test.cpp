@@ -11,7 +11,8 @@ using namespace vb::platform;
 using vb::test::Peer;
 using vb::test::TestSession;
 
-namespace {
+namespace
+{
 
 const QString kExe = QStringLiteral("/Opt/Verbarium Tools/bin/Verbarium7");
 
@@ -35,9 +36,9 @@ void Quit(Peer &p)
 TEST(SingleInstance, MappingNameDropsSeparatorsAndBlanksAndIgnoresCase)
 {
     EXPECT_EQ(TadpInstanceControl::MappingNameFor("/Opt/Verbarium Tools/bin/Verbarium7.x"),
-              "optverbariumtoolsbinverbarium7.x");
+        "optverbariumtoolsbinverbarium7.x");
     EXPECT_EQ(TadpInstanceControl::MappingNameFor("/opt/verbariumtools/BIN/verbarium7.x"),
-              TadpInstanceControl::MappingNameFor("/Opt/Verbarium Tools/bin/Verbarium7.x"));
+        TadpInstanceControl::MappingNameFor("/Opt/Verbarium Tools/bin/Verbarium7.x"));
     // Too long for a shared-memory name: cut and told apart by a hash of the whole.
     const std::string deep(400, 'a');
     const std::string a = TadpInstanceControl::MappingNameFor("/" + deep + "/x");
@@ -47,7 +48,7 @@ TEST(SingleInstance, MappingNameDropsSeparatorsAndBlanksAndIgnoresCase)
     SharedMemory probe;
     TestSession session;
     EXPECT_NE(probe.OpenOrCreate(TadpInstanceControl::BlockNameFor("/" + deep + "/x"), 8),
-              SharedMemory::Result::Failed);
+        SharedMemory::Result::Failed);
     SharedMemory::Unlink(TadpInstanceControl::BlockNameFor("/" + deep + "/x"));
 }
 
@@ -78,35 +79,35 @@ TEST(SingleInstance, StartsOverTheLimitGiveWayAndNameTheFirstWindow)
     TestSession session;
     const std::string exe = kExe.toStdString();
 
-    Peer a({"instance", kExe, "1"});
+    Peer a({ "instance", kExe, "1" });
     const QString goA = a.ReadUntil("go");
     ASSERT_TRUE(goA.startsWith("go ")) << goA.toStdString();
     const QString windowA = goA.section(' ', 1);
     EXPECT_EQ(CountIn(exe), 1u);
 
     // Same path written another way: the same block.
-    Peer b({"instance", "/opt/verbariumtools/BIN/verbarium7", "1"});
+    Peer b({ "instance", "/opt/verbariumtools/BIN/verbarium7", "1" });
     EXPECT_EQ(b.ReadUntil("giveway"), "giveway " + windowA);
     b.Finish();
     EXPECT_EQ(CountIn(exe), 1u); // giving way does not count down
 
     // Two allowed: the second registers and becomes the first window.
-    Peer c({"instance", kExe, "2"});
+    Peer c({ "instance", kExe, "2" });
     const QString windowC = c.ReadUntil("go").section(' ', 1);
     EXPECT_EQ(CountIn(exe), 2u);
-    Peer d({"instance", kExe, "2"});
+    Peer d({ "instance", kExe, "2" });
     EXPECT_EQ(d.ReadUntil("giveway"), "giveway " + windowC);
 
     // An instance that ends counts down and makes room.
     Quit(a);
     EXPECT_EQ(CountIn(exe), 1u);
-    Peer e({"instance", kExe, "2"});
+    Peer e({ "instance", kExe, "2" });
     EXPECT_TRUE(e.ReadUntil("go").startsWith("go "));
 
     // Another session knows nothing of these.
     {
         TestSession other;
-        Peer f({"instance", kExe, "1"});
+        Peer f({ "instance", kExe, "1" });
         EXPECT_TRUE(f.ReadUntil("go").startsWith("go "));
         Quit(f);
     }
@@ -117,7 +118,7 @@ TEST(SingleInstance, StartsOverTheLimitGiveWayAndNameTheFirstWindow)
     c.Finish();
     e.Finish();
     EXPECT_EQ(CountIn(exe), 2u);
-    Peer g({"instance", kExe, "1"});
+    Peer g({ "instance", kExe, "1" });
     EXPECT_TRUE(g.ReadUntil("go").startsWith("go "));
     EXPECT_EQ(CountIn(exe), 1u);
     Quit(g);
@@ -128,7 +129,7 @@ TEST(SingleInstance, StartsOverTheLimitGiveWayAndNameTheFirstWindow)
 TEST(SingleInstance, GivingWayInThisProcessCallsTheHandlerAndDoesNotCountDown)
 {
     TestSession session;
-    Peer first({"instance", kExe, "1"});
+    Peer first({ "instance", kExe, "1" });
     const WindowId firstWindow = first.ReadUntil("go").section(' ', 1).toUInt();
     {
         TadpInstanceControl control(kExe.toStdString());

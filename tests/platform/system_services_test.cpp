@@ -17,11 +17,14 @@
 using namespace vb::platform;
 using vb::test::WaitUntil;
 
-namespace {
+namespace
+{
 
-class EnvGuard {
+class EnvGuard
+{
 public:
-    EnvGuard(const char *name, const QString &value, bool set = true) : m_name(name)
+    EnvGuard(const char *name, const QString &value, bool set = true)
+        : m_name(name)
     {
         m_had = qEnvironmentVariableIsSet(name);
         m_old = qgetenv(name);
@@ -67,13 +70,13 @@ struct DesktopWorld {
     QTemporaryDir dir;
     QString marker = dir.filePath("edited.txt");
     QString editor = dir.filePath("bin/vb editor");
-    EnvGuard config{"XDG_CONFIG_HOME", dir.filePath("config")};
-    EnvGuard configDirs{"XDG_CONFIG_DIRS", dir.filePath("etc")};
-    EnvGuard data{"XDG_DATA_HOME", dir.filePath("data")};
-    EnvGuard dataDirs{"XDG_DATA_DIRS", dir.filePath("share")};
-    EnvGuard desktop{"XDG_CURRENT_DESKTOP", QString(), false};
-    EnvGuard visual{"VISUAL", QString(), false};
-    EnvGuard editorVar{"EDITOR", QString(), false};
+    EnvGuard config { "XDG_CONFIG_HOME", dir.filePath("config") };
+    EnvGuard configDirs { "XDG_CONFIG_DIRS", dir.filePath("etc") };
+    EnvGuard data { "XDG_DATA_HOME", dir.filePath("data") };
+    EnvGuard dataDirs { "XDG_DATA_DIRS", dir.filePath("share") };
+    EnvGuard desktop { "XDG_CURRENT_DESKTOP", QString(), false };
+    EnvGuard visual { "VISUAL", QString(), false };
+    EnvGuard editorVar { "EDITOR", QString(), false };
 
     DesktopWorld()
     {
@@ -82,10 +85,10 @@ struct DesktopWorld {
         QFile::link("/usr/share/mime", dir.filePath("share/mime"));
         WriteFile(editor, "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + marker.toUtf8() + "\"\n", true);
         WriteFile(dir.filePath("data/applications/vbedit.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=VB Edit\nExec=\"" + editor.toUtf8()
-                      + "\" --new %F\nCategories=Utility;TextEditor;\n");
+            "[Desktop Entry]\nType=Application\nName=VB Edit\nExec=\"" + editor.toUtf8()
+                + "\" --new %F\nCategories=Utility;TextEditor;\n");
         WriteFile(dir.filePath("config/mimeapps.list"),
-                  "[Default Applications]\ntext/plain=missing.desktop;vbedit.desktop;\n");
+            "[Default Applications]\ntext/plain=missing.desktop;vbedit.desktop;\n");
     }
 };
 
@@ -95,8 +98,8 @@ TEST(ProcessStart, ArgumentsReachTheProgramUntouchedInItsWorkingFolder)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("out.txt");
-    const QStringList args{"-c", "pwd > out.txt; printf '%s|' \"$@\" >> out.txt", "sh",
-                           "a b", "c;d", "$HOME", "\"q\""};
+    const QStringList args { "-c", "pwd > out.txt; printf '%s|' \"$@\" >> out.txt", "sh", "a b",
+        "c;d", "$HOME", "\"q\"" };
     ASSERT_TRUE(StartDetached("/bin/sh", args, dir.path()));
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(out).contains('|'); }));
     EXPECT_EQ(ReadFile(out), dir.path() + "\na b|c;d|$HOME|\"q\"|");
@@ -106,9 +109,9 @@ TEST(ProcessStart, ArgumentsReachTheProgramUntouchedInItsWorkingFolder)
 
 TEST(ProcessStart, ParameterStringsSplitLikeACommandLine)
 {
-    EXPECT_EQ(SplitParameters(" -Y"), QStringList{"-Y"});
+    EXPECT_EQ(SplitParameters(" -Y"), QStringList { "-Y" });
     EXPECT_EQ(SplitParameters("\"/home/u/my file.txt\" -F"),
-              (QStringList{"/home/u/my file.txt", "-F"}));
+        (QStringList { "/home/u/my file.txt", "-F" }));
     EXPECT_TRUE(SplitParameters("  ").isEmpty());
 }
 
@@ -179,7 +182,8 @@ TEST(Folders, SuiteFoldersFollowTheirOverridesAndStayPrivate)
     EnvGuard tmp("TMPDIR", dir.path());
     const QString temp = TempFolder();
     EXPECT_EQ(temp, dir.filePath("verbarium7-" + QString::number(::getuid())));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::chmod(QFile::encodeName(temp).constData(), 0755); // loosened by someone: tightened again
@@ -209,22 +213,23 @@ TEST(Drives, FilesFoldersAndKindsOfMedia)
     EXPECT_FALSE(DriveAndFileExist(QString()));
     EXPECT_EQ(ExpandUNCFileName("/srv/share/x"), "/srv/share/x");
 
-    EXPECT_TRUE(IsNetworkFileSystemType(0x6969));               // NFS
+    EXPECT_TRUE(IsNetworkFileSystemType(0x6969)); // NFS
     EXPECT_TRUE(IsNetworkFileSystemType(static_cast<long>(0xFF534D42))); // CIFS
-    EXPECT_FALSE(IsNetworkFileSystemType(0xEF53));              // ext4
-    EXPECT_FALSE(IsNetworkFileSystemType(0x01021994));          // tmpfs
+    EXPECT_FALSE(IsNetworkFileSystemType(0xEF53)); // ext4
+    EXPECT_FALSE(IsNetworkFileSystemType(0x01021994)); // tmpfs
     EXPECT_FALSE(IsOnNetworkFileSystem(dir.path()));
 
     // A sysfs of our own: the file's device is a partition of a removable disk.
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     QTemporaryDir sys;
     const QString disk = sys.filePath("devices/usb/block/sdz");
     WriteFile(disk + "/removable", "1\n");
     WriteFile(disk + "/sdz1/partition", "1\n");
     QDir().mkpath(sys.filePath("dev/block"));
-    const QString link =
-        sys.filePath(QStringLiteral("dev/block/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev)));
+    const QString link = sys.filePath(
+        QStringLiteral("dev/block/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev)));
     ASSERT_TRUE(QFile::link(disk + "/sdz1", link));
     EXPECT_TRUE(IsOnRemovableMedia(file, sys.path()));
     WriteFile(disk + "/removable", "0\n");

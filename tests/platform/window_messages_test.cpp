@@ -17,16 +17,17 @@ using vb::test::Peer;
 using vb::test::TestSession;
 using vb::test::WaitUntil;
 
-namespace {
+namespace
+{
 
 struct Received {
     std::vector<PostedMessage> messages;
     void Attach(MessageWindow &w)
     {
-        QObject::connect(&w, &MessageWindow::messageReceived,
-                         [this](quint32 m, quint32 wp, quint32 lp) {
-                             messages.push_back({m, wp, lp});
-                         });
+        QObject::connect(
+            &w, &MessageWindow::messageReceived, [this](quint32 m, quint32 wp, quint32 lp) {
+                messages.push_back({ m, wp, lp });
+            });
     }
 };
 
@@ -34,12 +35,12 @@ struct Received {
 bool SendRaw(WindowId target, const void *data, std::size_t size, const ucred *cred = nullptr)
 {
     const std::string path = WindowSocketPath(target);
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.data(), path.size());
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    iovec iov{const_cast<void *>(data), size};
-    msghdr mh{};
+    iovec iov { const_cast<void *>(data), size };
+    msghdr mh {};
     mh.msg_name = &addr;
     mh.msg_namelen = sizeof addr;
     mh.msg_iov = &iov;
@@ -89,7 +90,7 @@ TEST(WindowMessages, MessagesBetweenTwoProcessesArriveInOrderBothWays)
     got.Attach(own);
 
     // Another process posts to us: more than the socket queue holds at once.
-    Peer sender({"send", QString::number(own.id()), "5000"});
+    Peer sender({ "send", QString::number(own.id()), "5000" });
     ASSERT_TRUE(WaitUntil([&] { return !got.messages.empty() && got.messages.back().msg == 99; }));
     EXPECT_EQ(sender.ReadUntil("posted"), "posted 5000");
     ASSERT_EQ(got.messages.size(), 5001u);
@@ -98,7 +99,7 @@ TEST(WindowMessages, MessagesBetweenTwoProcessesArriveInOrderBothWays)
     EXPECT_EQ(own.droppedCount(), 0u);
 
     // We post to another process; what its queue cannot take waits in ours, in order.
-    Peer receiver({"receive"});
+    Peer receiver({ "receive" });
     const WindowId peerId = receiver.ReadUntil("window").section(' ', 1).toUInt();
     ASSERT_NE(peerId, 0u);
     EXPECT_TRUE(IsWindow(peerId));
@@ -115,7 +116,7 @@ TEST(WindowMessages, MessagesBetweenTwoProcessesArriveInOrderBothWays)
 TEST(WindowMessages, FullQueueNeitherBlocksNorLosesTheAcceptedMessages)
 {
     TestSession session;
-    Peer receiver({"receive"});
+    Peer receiver({ "receive" });
     const WindowId peerId = receiver.ReadUntil("window").section(' ', 1).toUInt();
     ASSERT_NE(peerId, 0u);
     // A receiver that reads nothing: its socket fills, then our own queue up to its bound.
@@ -160,7 +161,7 @@ TEST(WindowMessages, PostingToAGoneWindowFailsAtOnce)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(WindowSocketPath(gone))));
 
     // A process that was killed leaves its socket file: nobody answers it.
-    Peer receiver({"receive"});
+    Peer receiver({ "receive" });
     const WindowId peerId = receiver.ReadUntil("window").section(' ', 1).toUInt();
     ASSERT_TRUE(PostWindowMessage(peerId, 1, 0, 0));
     receiver.process().kill();
@@ -179,11 +180,11 @@ TEST(WindowMessages, ReceiverDropsForeignOrMalformedDatagrams)
     Received got;
     got.Attach(w);
 
-    const auto good = EncodeMessage(w.id(), {1025, 5, 6});
+    const auto good = EncodeMessage(w.id(), { 1025, 5, 6 });
     auto badMagic = good;
-    badMagic[0] = std::byte{0};
-    const auto otherTarget = EncodeMessage(w.id() + 1, {1025, 5, 6});
-    std::array<std::byte, kMessageSize + 1> tooLong{};
+    badMagic[0] = std::byte { 0 };
+    const auto otherTarget = EncodeMessage(w.id() + 1, { 1025, 5, 6 });
+    std::array<std::byte, kMessageSize + 1> tooLong {};
     std::memcpy(tooLong.data(), good.data(), good.size());
     ASSERT_TRUE(SendRaw(w.id(), good.data(), good.size() - 1));
     ASSERT_TRUE(SendRaw(w.id(), tooLong.data(), tooLong.size()));
@@ -193,7 +194,7 @@ TEST(WindowMessages, ReceiverDropsForeignOrMalformedDatagrams)
     int expectedDrops = 5;
     if (::geteuid() == 0) {
         // Only a privileged sender can claim another uid: the receiver must refuse it.
-        const ucred other{::getpid(), 65534, 65534};
+        const ucred other { ::getpid(), 65534, 65534 };
         ASSERT_TRUE(SendRaw(w.id(), good.data(), good.size(), &other));
         ++expectedDrops;
     }
@@ -209,10 +210,10 @@ TEST(WindowMessages, ReceiverDropsForeignOrMalformedDatagrams)
 
 TEST(WindowMessages, DecodeChecksUidSizeMagicAndTarget)
 {
-    const auto d = EncodeMessage(42, {1, 2, 3});
+    const auto d = EncodeMessage(42, { 1, 2, 3 });
     // Little-endian on the wire whatever the machine.
-    EXPECT_EQ(d[0], std::byte{0x56});
-    EXPECT_EQ(d[4], std::byte{42});
+    EXPECT_EQ(d[0], std::byte { 0x56 });
+    EXPECT_EQ(d[4], std::byte { 42 });
     const unsigned me = ::getuid();
     EXPECT_TRUE(DecodeMessage(d, me, 42).has_value());
     EXPECT_FALSE(DecodeMessage(d, me + 1, 42).has_value());
@@ -236,7 +237,8 @@ TEST(WindowMessages, WindowsOfTheOwnProcessGetMessagesThroughTheEventQueueInOrde
         ASSERT_TRUE(PostWindowMessage(b.id(), 2, i, 0));
     }
     EXPECT_TRUE(gotA.messages.empty()); // queued, not called at once
-    ASSERT_TRUE(WaitUntil([&] { return gotA.messages.size() == 100 && gotB.messages.size() == 100; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return gotA.messages.size() == 100 && gotB.messages.size() == 100; }));
     for (std::uint32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(gotA.messages[i].wParam, i);
         EXPECT_EQ(gotB.messages[i].msg, 2u);
@@ -247,7 +249,7 @@ TEST(WindowMessages, WindowsOfTheOwnProcessGetMessagesThroughTheEventQueueInOrde
 TEST(WindowMessages, TwoSessionsNeverSeeEachOthersWindows)
 {
     TestSession first;
-    Peer receiver({"receive"});
+    Peer receiver({ "receive" });
     const WindowId peerId = receiver.ReadUntil("window").section(' ', 1).toUInt();
     ASSERT_NE(peerId, 0u);
     ASSERT_TRUE(IsWindow(peerId));

@@ -34,17 +34,17 @@ int main(int argc, char **argv)
         std::printf("window %u\n", window.id());
         std::fflush(stdout);
         quint64 count = 0;
-        QObject::connect(&window, &MessageWindow::messageReceived,
-                         [&](quint32 msg, quint32 w, quint32 l) {
-                             if (msg == 99) {
-                                 std::printf("count %llu\n", static_cast<unsigned long long>(count));
-                                 std::fflush(stdout);
-                                 app.quit();
-                                 return;
-                             }
-                             ++count;
-                             std::printf("got %u %u %u\n", msg, w, l);
-                         });
+        QObject::connect(
+            &window, &MessageWindow::messageReceived, [&](quint32 msg, quint32 w, quint32 l) {
+                if (msg == 99) {
+                    std::printf("count %llu\n", static_cast<unsigned long long>(count));
+                    std::fflush(stdout);
+                    app.quit();
+                    return;
+                }
+                ++count;
+                std::printf("got %u %u %u\n", msg, w, l);
+            });
         return app.exec();
     }
     if (mode == "send" && args.size() >= 4) {
@@ -59,8 +59,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "post" && args.size() >= 6) {
-        const bool ok = PostWindowMessage(args[2].toUInt(), args[3].toUInt(), args[4].toUInt(),
-                                          args[5].toUInt());
+        const bool ok = PostWindowMessage(
+            args[2].toUInt(), args[3].toUInt(), args[4].toUInt(), args[5].toUInt());
         FlushPostedMessages(2000);
         std::printf("posted %d\n", ok ? 1 : 0);
         return 0;
