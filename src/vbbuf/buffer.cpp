@@ -69,7 +69,9 @@ std::uint32_t LoadState(Segment *seg)
     return std::atomic_ref<std::uint32_t>(seg->header.state).load(std::memory_order_acquire);
 }
 
-enum class Outcome { Ready, Retry, Failed };
+// Retry: too small, perhaps still being sized by its creator; Replace: another layout, or
+// an initialiser that died.
+enum class Outcome { Ready, Retry, Replace, Failed };
 
 // One attempt to open or create the segment and see it ready.
 Outcome TryAttach(Attachment &a, bool create)
@@ -112,7 +114,7 @@ Outcome TryAttach(Attachment &a, bool create)
         return Outcome::Ready;
     // Another layout, or an initialiser that died: start again with a fresh segment.
     a.shm.Close();
-    return Outcome::Retry;
+    return Outcome::Replace;
 }
 
 bool Attach(Attachment &a, bool create)

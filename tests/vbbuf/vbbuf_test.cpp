@@ -270,9 +270,13 @@ TEST_F(VbbufTest, SegmentOfAnotherLayoutIsReinitialised)
         const char *what;
         std::size_t size;
         std::uint32_t version;
+        std::uint32_t state;
     };
-    const Case cases[] = { { "other version", sizeof(detail::Segment), detail::kLayoutVersion + 1 },
-        { "smaller", 64, detail::kLayoutVersion } };
+    const Case cases[] = {
+        { "other version", sizeof(detail::Segment), detail::kLayoutVersion + 1, 2 },
+        { "smaller", 64, detail::kLayoutVersion, 2 },
+        { "initialiser died", sizeof(detail::Segment), detail::kLayoutVersion, 1 },
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         UnlinkVbbuf();
@@ -281,7 +285,7 @@ TEST_F(VbbufTest, SegmentOfAnotherLayoutIsReinitialised)
         vb::platform::SharedMemory old;
         ASSERT_EQ(old.OpenOrCreate(name, c.size), vb::platform::SharedMemory::Result::Created);
         auto *h = static_cast<detail::SegmentHeader *>(old.data());
-        *h = { detail::kMagic, c.version, c.size, 2, 0 };
+        *h = { detail::kMagic, c.version, c.size, c.state, 0 };
         std::memset(static_cast<char *>(old.data()) + sizeof(*h), 0x7F, c.size - sizeof(*h));
 
         ASSERT_TRUE(SetupVbbufSharing());
