@@ -176,6 +176,15 @@ WindowId AllocateWindowId()
 namespace
 {
 
+// Stops a notifier and lets it go once control is back in the event loop (it may be the one
+// whose signal is running); its socket may be closed right after.
+void RetireNotifier(QPointer<QSocketNotifier> &notifier)
+{
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier.clear();
+}
+
 struct Channel {
     int fd = -1;
     std::deque<Datagram> pending;
@@ -312,7 +321,7 @@ private:
             // The notifier watches the old socket; it can only go in its own thread.
             if (QThread::currentThread() != ch.notifier->thread())
                 return false;
-            delete ch.notifier.data();
+            RetireNotifier(ch.notifier);
         }
         if (ch.fd >= 0)
             ::close(ch.fd);
@@ -366,7 +375,7 @@ private:
         it->second.pending.clear();
         if (it->second.notifier) {
             if (QThread::currentThread() == it->second.notifier->thread()) {
-                delete it->second.notifier.data();
+                RetireNotifier(it->second.notifier);
             } else {
                 it->second.notifier->deleteLater();
                 return; // the socket stays open until the next post finds the notifier gone
