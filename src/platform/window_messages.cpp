@@ -33,7 +33,7 @@ namespace
 
 using Datagram = std::array<std::byte, kMessageSize>;
 
-constexpr std::uint32_t kCounterMagic = 0x5737425; // "VB7W" as stored little-endian bytes
+constexpr std::uint32_t kCounterMagic = 0x57374256; // "VB7W" as little-endian bytes
 constexpr int kSocketBuffer = 1 << 20; // raised so that bursts are not lost
 constexpr std::size_t kMaxIdleChannels = 128;
 
@@ -160,9 +160,9 @@ WindowId AllocateWindowId()
     }
     auto *words = static_cast<std::uint32_t *>(g_counterBlock.data());
     std::atomic_ref<std::uint32_t> magic(words[0]);
-    std::uint32_t seen = 0;
-    if (!magic.compare_exchange_strong(seen, kCounterMagic) && seen != kCounterMagic)
-        return 0;
+    // A block of an older layout is simply taken over: the counter only has to move on.
+    if (magic.load() != kCounterMagic)
+        magic.store(kCounterMagic);
     std::atomic_ref<std::uint32_t> next(words[1]);
     for (;;) {
         const std::uint32_t id = next.fetch_add(1) + 1;
