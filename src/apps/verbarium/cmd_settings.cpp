@@ -1,17 +1,172 @@
+// verbarium settings: the settings file and the language-choices file, read through the same
+// walk the Controller uses, without touching the settings of a running suite.
 #include "commands.h"
 
+#include "auxiliary/languages.h"
+#include "settings/settings_file.h"
+#include "settings/settings_persistence.h"
+#include "settings/settings_walk.h"
+#include "vbbuf/vbbuf.h"
+
 #include <CLI/CLI.hpp>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
 
 namespace vb::cli {
 
+namespace {
+
+// The buffer's defaults, taken from a private buffer of this process's own, so that the
+// user's running suite is never touched.
+settings::SettingsImage FactoryImage()
+{
+    const QByteArray private_session = "settings-cli-" + QByteArray::number(getpid());
+    const QByteArray old = qgetenv("VERBARIUM_SESSION");
+    const bool had = qEnvironmentVariableIsSet("VERBARIUM_SESSION");
+    vbbuf::DetachVbbufSharing();
+    qputenv("VERBARIUM_SESSION", private_session);
+    vbbuf::SetupVbbufSharing();
+    vbbuf::SetAllDefaults();
+    settings::SettingsImage image = settings::ImageFromBuffer();
+    vbbuf::UnlinkVbbuf();
+    vbbuf::DetachVbbufSharing();
+    if (had)
+        qputenv("VERBARIUM_SESSION", old);
+    else
+        qunsetenv("VERBARIUM_SESSION");
+    return image;
+}
+
+QString UserFolder()
+{
+    const QString recorded = settings::Get_Ini_Folder();
+    if (!recorded.isEmpty() && QFileInfo(recorded).isDir())
+        return recorded;
+    return vbbuf::GetMyDocumentsVerbarFolder();
+}
+
+settings::WalkOptions OptionsFor(const QString &file)
+{
+    settings::WalkOptions opt;
+    opt.user_folder = QFileInfo(file).absolutePath();
+    return opt;
+}
+
+// Reads `file` over the defaults; false (with a message) when it cannot be read.
+bool ReadOverDefaults(const QString &file, settings::SettingsImage &image,
+                      std::vector<settings::WalkIssue> *issues = nullptr)
+{
+    if (!QFileInfo(file).isFile()) {
+        std::fprintf(stderr, "verbarium settings: cannot find the settings file \"%s\"\n",
+                     qPrintable(file));
+        return false;
+    }
+    image = FactoryImage();
+    return settings::ReadSettingsFileIntoImage(file, image, OptionsFor(file), issues);
+}
+
+} // namespace
+
 void AddSettingsCommand(CLI::App &app, int &exitCode)
 {
-    auto *cmd = app.add_subcommand("settings", "(not available yet)");
-    cmd->allow_extras();
-    cmd->callback([&exitCode] {
-        std::fprintf(stderr, "verbarium settings: not available yet\n");
-        exitCode = 1;
+    auto *cmd = app.add_subcommand("settings", "Read, check and normalise the settings file "
+                                               "and the language-choices file");
+    cmd->require_subcommand(1);
+
+    auto showFile = std::make_shared<std::string>();
+    auto *show = cmd->add_subcommand("show", "Print every setting after reading FILE "
+                                             "(default: your settings file), in file order");
+    show->add_option("FILE", *showFile, "a settings file");
+    show->callback([&exitCode, showFile] {
+        const QString file = showFile->empty() ? settings::IniFileName(UserFolder())
+                                               : QString::fromStdString(*showFile);
+        settings::SettingsImage image;
+        if (!ReadOverDefaults(file, image)) {
+            exitCode = 1;
+            return;
+        }
+        for (const QString &line : settings::ShowImage(image, OptionsFor(file)))
+            std::printf("%s\n", qPrintable(line));
+        exitCode = 0;
+    });
+
+    auto in = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    auto *normalise = cmd->add_subcommand("normalise", "Write to OUT what \"save all settings\" "
+                                                       "would write after reading IN");
+    normalise->add_option("IN", *in, "the settings file to read")->required();
+    normalise->add_option("OUT", *out, "the file to write")->required();
+    normalise->callback([&exitCode, in, out] {
+        const QString source = QString::fromStdString(*in);
+        const QString target = QString::fromStdString(*out);
+        settings::SettingsImage image;
+        if (!ReadOverDefaults(source, image)) {
+            exitCode = 1;
+            return;
+        }
+        settings::WalkOptions opt = OptionsFor(source);
+        if (!settings::WriteSettingsFileFromImage(target, image, opt)) {
+            std::fprintf(stderr, "verbarium settings: cannot write \"%s\"\n", qPrintable(target));
+            exitCode = 1;
+            return;
+        }
+        exitCode = 0;
+    });
+
+    auto checkFile = std::make_shared<std::string>();
+    auto *check = cmd->add_subcommand("check", "List unknown keys and values that were clamped "
+                                               "or refused, with their line numbers");
+    check->add_option("FILE", *checkFile, "a settings file")->required();
+    check->callback([&exitCode, checkFile] {
+        const QString file = QString::fromStdString(*checkFile);
+        std::vector<settings::WalkIssue> issues;
+        settings::SettingsImage image;
+        if (!ReadOverDefaults(file, image, &issues)) {
+            exitCode = 1;
+            return;
+        }
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        settings::AddUnknownKeys(f.read(settings::TMyMemIniFile::kMaxBytes), OptionsFor(file),
+                                 issues);
+        for (const settings::WalkIssue &i : issues)
+            std::printf("%s:%d: [%s] %s=%s: %s\n", qPrintable(file), i.line, qPrintable(i.section),
+                        qPrintable(i.key), qPrintable(i.value.left(200)), qPrintable(i.what));
+        if (issues.empty())
+            std::printf("%s: no problems\n", qPrintable(file));
+        exitCode = issues.empty() ? 0 : 1;
+    });
+
+    auto langFile = std::make_shared<std::string>();
+    auto *languages = cmd->add_subcommand("languages", "Print the language table of a "
+                                                       "language-choices file, current one marked *");
+    languages->add_option("FILE", *langFile, "a language-choices file (default: yours)");
+    languages->callback([&exitCode, langFile] {
+        const QString file = langFile->empty() ? auxiliary::LanguageChoicesPath(UserFolder())
+                                               : QString::fromStdString(*langFile);
+        auxiliary::TLinguaVerbar table;
+        if (!table.LoadedFromFile(file)) {
+            std::fprintf(stderr, "verbarium settings: cannot read \"%s\"\n", qPrintable(file));
+            exitCode = 1;
+            return;
+        }
+        table.SetCurrentNumToPreferred();
+        std::printf("  %-24s %-11s %-32s %-7s %-5s %s\n", "language", "sort as in", "preference",
+                    "Windows", "Dos", "font");
+        for (int i = 0; i < table.Count(); ++i) {
+            const auto r = table.Record(i);
+            std::printf("%c %-24s %-11u %-32s %-7u %-5u %s %u\n", i == table.CurrentLangNum ? '*' : ' ',
+                        qPrintable(auxiliary::LanguageName(r)), r.sort_as_in,
+                        qPrintable(auxiliary::PreferenceWord(r.preference)),
+                        unsigned(r.windows_codepage), unsigned(r.dos_codepage),
+                        qPrintable(vbbuf::FromFixed(r.font_name)), unsigned(r.font_size));
+        }
+        exitCode = 0;
     });
 }
 
