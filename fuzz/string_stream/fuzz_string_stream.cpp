@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         consumed = r.pos();
     }
     // What was read successfully writes back to exactly the bytes it came from.
-    if (echo.size() != consumed ||
-        QByteArrayView(echo.data()) != QByteArrayView(reinterpret_cast<const char *>(data), consumed))
+    if (echo.size() != consumed
+        || QByteArrayView(echo.data())
+            != QByteArrayView(reinterpret_cast<const char *>(data), consumed))
         std::abort();
     return 0;
 }

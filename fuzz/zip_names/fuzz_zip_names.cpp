@@ -15,11 +15,13 @@
 
 using namespace vb::runtime;
 
-namespace {
+namespace
+{
 void CheckName(const QString &name)
 {
     if (const auto safe = SanitisedZipMemberPath(name)) {
-        if (safe->isEmpty() || safe->startsWith(QLatin1Char('/')) || safe->contains(QLatin1Char('\\')))
+        if (safe->isEmpty() || safe->startsWith(QLatin1Char('/'))
+            || safe->contains(QLatin1Char('\\')))
             std::abort();
         for (const QString &part : safe->split(QLatin1Char('/')))
             if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String("."))

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <vector>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 
 std::mutex g_mutex;
 QString g_name; // empty: not yet read
@@ -70,7 +72,7 @@ QString AnsiToString(QByteArrayView bytes)
     std::vector<UChar> out(static_cast<size_t>(bytes.size()) * 2 + 2);
     UErrorCode err = U_ZERO_ERROR;
     const int32_t n = ucnv_toUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
-                                    bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+        bytes.data(), static_cast<int32_t>(bytes.size()), &err);
     if (U_FAILURE(err))
         return QString::fromLatin1(bytes.data(), bytes.size());
     return QString(reinterpret_cast<const QChar *>(out.data()), n);
@@ -89,8 +91,7 @@ QByteArray StringToAnsi(const QString &text)
     // Multi-byte code pages may need up to 4 bytes per unit.
     QByteArray out(static_cast<qsizetype>(text.size()) * 4 + 4, Qt::Uninitialized);
     const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
-                                      reinterpret_cast<const UChar *>(text.utf16()),
-                                      static_cast<int32_t>(text.size()), &err);
+        reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()), &err);
     if (U_FAILURE(err))
         return text.toLatin1();
     out.truncate(n);

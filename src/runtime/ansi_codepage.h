@@ -4,7 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // 8-bit text of the suite is in the "system ANSI code page": windows-1252 unless the
 // environment variable VERBARIUM_ANSI_CODEPAGE names another ICU converter ("windows-1251",

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 bool ByteReader::Need(qsizetype count)
 {
@@ -54,7 +55,8 @@ bool ByteReader::ReadView(qsizetype count, QByteArrayView &view)
     return true;
 }
 
-namespace {
+namespace
+{
 template <typename T> T FromLittleEndian(const unsigned char *p)
 {
     using U = std::make_unsigned_t<T>;
@@ -83,14 +85,15 @@ bool ByteReader::ReadUInt8(std::uint8_t &v)
     return true;
 }
 
-#define VB_READ_LE(Name, Type)                                                                 \
-    bool ByteReader::Name(Type &v)                                                             \
-    {                                                                                          \
-        if (!Need(sizeof(Type)))                                                               \
-            return false;                                                                      \
-        v = FromLittleEndian<Type>(reinterpret_cast<const unsigned char *>(m_data.data() + m_pos)); \
-        m_pos += sizeof(Type);                                                                 \
-        return true;                                                                           \
+#define VB_READ_LE(Name, Type)                                                                     \
+    bool ByteReader::Name(Type &v)                                                                 \
+    {                                                                                              \
+        if (!Need(sizeof(Type)))                                                                   \
+            return false;                                                                          \
+        v = FromLittleEndian<Type>(                                                                \
+            reinterpret_cast<const unsigned char *>(m_data.data() + m_pos));                       \
+        m_pos += sizeof(Type);                                                                     \
+        return true;                                                                               \
     }
 VB_READ_LE(ReadUInt16, std::uint16_t)
 VB_READ_LE(ReadInt32, std::int32_t)
@@ -103,7 +106,8 @@ bool ByteReader::ReadDouble(double &v)
     std::uint64_t bits = 0;
     if (!Need(8))
         return false;
-    bits = FromLittleEndian<std::uint64_t>(reinterpret_cast<const unsigned char *>(m_data.data() + m_pos));
+    bits = FromLittleEndian<std::uint64_t>(
+        reinterpret_cast<const unsigned char *>(m_data.data() + m_pos));
     m_pos += 8;
     std::memcpy(&v, &bits, 8);
     return true;
@@ -134,18 +138,36 @@ bool ByteReader::ReadUtf16(qsizetype count, QString &s)
     return true;
 }
 
-void ByteWriter::WriteUInt8(std::uint8_t v) { m_data.append(static_cast<char>(v)); }
-void ByteWriter::WriteUInt16(std::uint16_t v) { AppendLittleEndian(m_data, v); }
-void ByteWriter::WriteInt32(std::int32_t v) { AppendLittleEndian(m_data, v); }
-void ByteWriter::WriteUInt32(std::uint32_t v) { AppendLittleEndian(m_data, v); }
-void ByteWriter::WriteInt64(std::int64_t v) { AppendLittleEndian(m_data, v); }
+void ByteWriter::WriteUInt8(std::uint8_t v)
+{
+    m_data.append(static_cast<char>(v));
+}
+void ByteWriter::WriteUInt16(std::uint16_t v)
+{
+    AppendLittleEndian(m_data, v);
+}
+void ByteWriter::WriteInt32(std::int32_t v)
+{
+    AppendLittleEndian(m_data, v);
+}
+void ByteWriter::WriteUInt32(std::uint32_t v)
+{
+    AppendLittleEndian(m_data, v);
+}
+void ByteWriter::WriteInt64(std::int64_t v)
+{
+    AppendLittleEndian(m_data, v);
+}
 void ByteWriter::WriteDouble(double v)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);
     AppendLittleEndian(m_data, bits);
 }
-void ByteWriter::WriteBool(bool v) { WriteUInt8(v ? 1 : 0); }
+void ByteWriter::WriteBool(bool v)
+{
+    WriteUInt8(v ? 1 : 0);
+}
 void ByteWriter::WriteBytes(const void *data, qsizetype count)
 {
     if (count > 0)
@@ -188,7 +210,10 @@ bool ReadAString(ByteReader &r, QString &s)
     return r.ReadUtf16(count, s);
 }
 
-void T1LongintList::SingleSort() { std::sort(items.begin(), items.end()); }
+void T1LongintList::SingleSort()
+{
+    std::sort(items.begin(), items.end());
+}
 
 void T1LongintList::SaveToStream(ByteWriter &w) const
 {

@@ -7,19 +7,26 @@
 #include <cstdint>
 #include <vector>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // Reads little-endian values from a span of bytes that it does not own. Every read checks the
 // bounds first: a read that would pass the end fails, leaves the position where it was and
 // clears ok() for good, so a reader may do a run of reads and test ok() once at the end.
 // Nothing is ever allocated from a count found in the data before the data is known to hold
 // it.
-class ByteReader {
+class ByteReader
+{
 public:
     ByteReader() = default;
-    explicit ByteReader(QByteArrayView data) : m_data(data) {}
+    explicit ByteReader(QByteArrayView data)
+        : m_data(data)
+    {
+    }
     ByteReader(const void *data, qsizetype size)
-        : m_data(static_cast<const char *>(data), size) {}
+        : m_data(static_cast<const char *>(data), size)
+    {
+    }
 
     qsizetype pos() const { return m_pos; }
     qsizetype size() const { return m_data.size(); }
@@ -56,7 +63,8 @@ private:
 };
 
 // Appends little-endian values to a byte array it owns.
-class ByteWriter {
+class ByteWriter
+{
 public:
     void WriteUInt8(std::uint8_t v);
     void WriteUInt16(std::uint16_t v);
@@ -86,7 +94,8 @@ void WriteAString(ByteWriter &w, const QString &s);
 bool ReadAString(ByteReader &r, QString &s);
 
 // A list of 32-bit integers with its own stream form: int32 count, then the values.
-class T1LongintList {
+class T1LongintList
+{
 public:
     std::vector<std::int32_t> items;
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // Colours in records are in the form 0x00BBGGRR.
 using TColor = std::uint32_t;
@@ -16,8 +17,14 @@ inline constexpr TColor RGBToColour(int r, int g, int b)
 {
     return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16);
 }
-inline QColor ColourToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-inline TColor QColorToColour(const QColor &c) { return RGBToColour(c.red(), c.green(), c.blue()); }
+inline QColor ColourToQColor(TColor c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+inline TColor QColorToColour(const QColor &c)
+{
+    return RGBToColour(c.red(), c.green(), c.blue());
+}
 
 // The named-colour table: the CSS named colours plus the suite's own names ("clBlack",
 // "clRed", ... "clMoneyGreen", "clSkyBlue", "clCream", "clMedGray" and the like). Names compare

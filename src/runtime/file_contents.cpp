@@ -9,9 +9,11 @@
 #include <cstring>
 #include <optional>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 
 constexpr qint64 kQuickSample = 64 * 1024;
 
@@ -24,18 +26,19 @@ bool LooksLikeOfficeZip(const unsigned char *p, qint64 n)
 {
     const qint64 look = std::min<qint64>(n, 4096);
     const QByteArrayView v(reinterpret_cast<const char *>(p), look);
-    return v.contains("[Content_Types].xml") || v.contains("word/") || v.contains("xl/") ||
-           v.contains("ppt/") || v.contains("mimetypeapplication/vnd.oasis");
+    return v.contains("[Content_Types].xml") || v.contains("word/") || v.contains("xl/")
+        || v.contains("ppt/") || v.contains("mimetypeapplication/vnd.oasis");
 }
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Streaming UTF-8 validator: the same verdict whether the data comes whole or in chunks.
 struct Utf8State {
-    int need = 0;       // continuation bytes still expected
-    int len = 0;        // length of the current sequence
+    int need = 0; // continuation bytes still expected
+    int len = 0; // length of the current sequence
     unsigned int cp = 0;
     bool invalid = false;
     bool multi = false;
@@ -51,8 +54,8 @@ struct Utf8State {
                 }
                 cp = (cp << 6) | (c & 0x3F);
                 if (--need == 0) {
-                    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+                    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+                        || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
                         invalid = true;
                     multi = true;
                 }
@@ -94,8 +97,8 @@ struct ByteStats {
                     ++zero_odd;
                 else
                     ++zero_even;
-            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' &&
-                       c != 0x1A && c != 0x1B && c != 0x0B) {
+            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A
+                && c != 0x1B && c != 0x0B) {
                 ++controls;
             }
         }
@@ -125,8 +128,8 @@ std::optional<TFileContentsTypes> SniffStart(const unsigned char *p, qint64 n)
 {
     if (StartsWith(p, n, "PK\x03\x04", 4) || StartsWith(p, n, "PK\x05\x06", 4))
         return LooksLikeOfficeZip(p, n) ? FcBit(fc_document) : FcBit(fc_zip);
-    if (StartsWith(p, n, "%PDF", 4) || StartsWith(p, n, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) ||
-        StartsWith(p, n, "{\\rtf", 5))
+    if (StartsWith(p, n, "%PDF", 4) || StartsWith(p, n, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+        || StartsWith(p, n, "{\\rtf", 5))
         return FcBit(fc_document);
     if (StartsWith(p, n, "\xEF\xBB\xBF", 3))
         return FcBit(fc_utf8);
@@ -174,7 +177,8 @@ TFileContentsTypes FileContentsType(const QString &filename, bool thorough)
     return stats.Verdict(false);
 }
 
-namespace {
+namespace
+{
 int Rank(TFileContentsTypes k)
 {
     if (k == kFcUnknown)

@@ -6,20 +6,24 @@
 
 #include <cstdint>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // The kinds of content a text file may have (`TFileContentsTypes`, a set stored in one byte).
 enum FileContentsKind : std::uint8_t {
-    fc_ansi = 0,      // "A": 8-bit text in the ANSI code page (or plain ASCII)
-    fc_utf8 = 1,      // "8": UTF-8
-    fc_utf16le = 2,   // "U": UTF-16 little-endian
-    fc_binary = 3,    // "D": binary data, not text
-    fc_document = 4,  // "D": a word-processor, spreadsheet or PDF document
-    fc_zip = 5,       // "Z": a zip archive
-    fc_utf16be = 6,   // "UB": UTF-16 big-endian
+    fc_ansi = 0, // "A": 8-bit text in the ANSI code page (or plain ASCII)
+    fc_utf8 = 1, // "8": UTF-8
+    fc_utf16le = 2, // "U": UTF-16 little-endian
+    fc_binary = 3, // "D": binary data, not text
+    fc_document = 4, // "D": a word-processor, spreadsheet or PDF document
+    fc_zip = 5, // "Z": a zip archive
+    fc_utf16be = 6, // "UB": UTF-16 big-endian
 };
 using TFileContentsTypes = std::uint8_t; // bit i set = kind i
-inline constexpr TFileContentsTypes FcBit(FileContentsKind k) { return TFileContentsTypes(1u << k); }
+inline constexpr TFileContentsTypes FcBit(FileContentsKind k)
+{
+    return TFileContentsTypes(1u << k);
+}
 inline constexpr TFileContentsTypes kFcUnknown = 0; // not yet tested
 
 // Classification rules, in order: empty -> {} ; "PK\3\4" -> document when the archive looks

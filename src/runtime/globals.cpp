@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 static_assert(std::is_same_v<WindowId, vb::platform::WindowId>);
 
@@ -28,16 +29,20 @@ mini_tool_type current_tool_var = 17;
 bool no_check_exit = false;
 QString Global_user_ReadWrite_folder;
 int Global_MessageHelpCtx = 0;
-int file_reload[4] = {0, 0, 0, 0};
+int file_reload[4] = { 0, 0, 0, 0 };
 
 QString ChosenTextsIdentification(int signature)
 {
     return QStringLiteral("VERBARIUM_CHOSEN_TEXTS_(%1)").arg(signature);
 }
 
-QString VerbariumControllerCaption() { return QStringLiteral("Verbarium Tools Controller"); }
+QString VerbariumControllerCaption()
+{
+    return QStringLiteral("Verbarium Tools Controller");
+}
 
-namespace {
+namespace
+{
 std::function<void()> &YieldHook()
 {
     static std::function<void()> hook;
@@ -60,7 +65,10 @@ void MyYieldProcess()
         QCoreApplication::processEvents();
 }
 
-void SetYieldHook(std::function<void()> hook) { YieldHook() = std::move(hook); }
+void SetYieldHook(std::function<void()> hook)
+{
+    YieldHook() = std::move(hook);
+}
 
 QString my_temp_path()
 {
@@ -80,9 +88,13 @@ QString my_temp_path()
     return folder;
 }
 
-void SetTempFolderForTesting(const QString &folder) { TempOverride() = folder; }
+void SetTempFolderForTesting(const QString &folder)
+{
+    TempOverride() = folder;
+}
 
-namespace {
+namespace
+{
 QString WithoutTrailingSlash(QString s)
 {
     while (s.size() > 1 && s.endsWith(QLatin1Char('/')))

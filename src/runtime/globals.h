@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // A window of the suite, as the messaging layer numbers it (0 = none). The same type as the
 // platform's WindowId.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 
 // Julian day number (noon) of a proleptic Gregorian date, astronomical years. With the year
 // limited to -4000..4000 every intermediate value stays positive, so integer division is
@@ -31,11 +33,14 @@ void DayNumberToDate(long long jdn, int &year, int &month, int &day)
     year = static_cast<int>(e / 1461 - 4716 + (12 + 2 - month) / 12);
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m)
 {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
@@ -44,9 +49,15 @@ const double kMaxJulian = static_cast<double>(DayNumber(kMaxJulianYear, 12, 31))
 
 } // namespace
 
-double DateTimeToJulianAddingConst(double date_time) { return date_time + kJulianDateTimeOffset; }
+double DateTimeToJulianAddingConst(double date_time)
+{
+    return date_time + kJulianDateTimeOffset;
+}
 
-double JulianToDateTimeRemovingConst(double julian) { return julian - kJulianDateTimeOffset; }
+double JulianToDateTimeRemovingConst(double julian)
+{
+    return julian - kJulianDateTimeOffset;
+}
 
 double YearMonthDayToJulianAddingConst(int year, int month, int day)
 {
@@ -79,19 +90,19 @@ JulianParts JulianToParts(double julian)
 
 double PartsToJulian(const JulianParts &p)
 {
-    return YearMonthDayToJulianAddingConst(p.year, p.month, p.day) +
-           (p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0;
+    return YearMonthDayToJulianAddingConst(p.year, p.month, p.day)
+        + (p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0;
 }
 
 QString TimeLinePlotbaseStr(int base)
 {
-    static const char *const kNames[kTimeLineBaseCount] = {
-        "Epoch", "Millennium", "Century", "Decade", "Year",   "Month",
-        "Week",  "Day",        "Hour",    "Minute", "Second", "Any"};
+    static const char *const kNames[kTimeLineBaseCount] = { "Epoch", "Millennium", "Century",
+        "Decade", "Year", "Month", "Week", "Day", "Hour", "Minute", "Second", "Any" };
     return base >= 0 && base < kTimeLineBaseCount ? QString::fromLatin1(kNames[base]) : QString();
 }
 
-namespace {
+namespace
+{
 QString YearText(int year, bool padded)
 {
     QString digits = QString::number(std::abs(year));
@@ -99,7 +110,10 @@ QString YearText(int year, bool padded)
         digits = digits.rightJustified(4, QLatin1Char('0'));
     return year < 0 ? QLatin1Char('-') + digits : digits;
 }
-QString Two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+QString Two(int v)
+{
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
 } // namespace
 
 QString JulianToStringRemovingConst(double julian, int time_line_base)
@@ -132,8 +146,8 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
 
     // Era suffix.
     int era = 0; // -1 BC, +1 AD
-    static const QRegularExpression kEra(QStringLiteral("\\s*(BCE|BC|AD|CE)\\.?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kEra(
+        QStringLiteral("\\s*(BCE|BC|AD|CE)\\.?$"), QRegularExpression::CaseInsensitiveOption);
     if (auto m = kEra.match(text); m.hasMatch()) {
         const QString e = m.captured(1).toUpper();
         era = e.startsWith(QLatin1String("B")) ? -1 : 1;
@@ -142,8 +156,7 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
     }
 
     JulianParts p;
-    static const QRegularExpression kTime(
-        QStringLiteral("[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    static const QRegularExpression kTime(QStringLiteral("[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
     if (auto m = kTime.match(text); m.hasMatch()) {
         p.hour = m.captured(1).toInt();
         p.minute = m.captured(2).toInt();
@@ -155,7 +168,8 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
     }
 
     static const QRegularExpression kYear(QStringLiteral("^([+-]?\\d{1,4})$"));
-    static const QRegularExpression kYearMonth(QStringLiteral("^([+-]\\d{1,4}|\\d{4})-(\\d{1,2})$"));
+    static const QRegularExpression kYearMonth(
+        QStringLiteral("^([+-]\\d{1,4}|\\d{4})-(\\d{1,2})$"));
     static const QRegularExpression kYmd(
         QStringLiteral("^([+-]\\d{1,4}|\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     static const QRegularExpression kDmy(
@@ -170,9 +184,8 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
     static const QRegularExpression kMonthNameYear(
         QStringLiteral("^([A-Za-z]{3,9})\\.?,?\\s+([+-]?\\d{1,4})$"));
     auto month_number = [](const QString &name) {
-        static const char *const kMonths[12] = {"january", "february", "march",     "april",
-                                                "may",     "june",     "july",      "august",
-                                                "september", "october", "november", "december"};
+        static const char *const kMonths[12] = { "january", "february", "march", "april", "may",
+            "june", "july", "august", "september", "october", "november", "december" };
         const QString n = name.toLower();
         if (n == QLatin1String("sept"))
             return 9;
@@ -220,8 +233,8 @@ std::optional<double> ParseUserDateAndTime(const QString &input)
         if (era < 0)
             p.year = 1 - p.year; // 1 BC is year 0
     }
-    if (p.year < kMinJulianYear || p.year > kMaxJulianYear || p.month < 1 || p.month > 12 ||
-        p.day < 1 || p.day > DaysInMonth(p.year, p.month))
+    if (p.year < kMinJulianYear || p.year > kMaxJulianYear || p.month < 1 || p.month > 12
+        || p.day < 1 || p.day > DaysInMonth(p.year, p.month))
         return std::nullopt;
     return PartsToJulian(p);
 }
@@ -231,7 +244,8 @@ double UserStrDateAndTimeParsed(const QString &text, double fallback)
     return ParseUserDateAndTime(text).value_or(fallback);
 }
 
-namespace {
+namespace
+{
 const QDate kBaseDate(1899, 12, 30);
 }
 
@@ -240,8 +254,8 @@ double DateTimeFromQDateTime(const QDateTime &dt)
     if (!dt.isValid())
         return 0;
     const QDateTime local = dt.toLocalTime();
-    return static_cast<double>(kBaseDate.daysTo(local.date())) +
-           local.time().msecsSinceStartOfDay() / 86400000.0;
+    return static_cast<double>(kBaseDate.daysTo(local.date()))
+        + local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QDateTime QDateTimeFromDateTime(double date_time)

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // The suite's date scale. Date-times in records are days since 1899-12-30 (local time) as a
 // double; dates of texts are astronomical Julian days, so that any year from -4000 to 4000

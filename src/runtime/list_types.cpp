@@ -3,9 +3,11 @@
 #include "runtime/tools.h"
 #include "runtime/zip_utils.h"
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 struct ListTypeEntry {
     const char *ext;
     int tool;
@@ -13,52 +15,55 @@ struct ListTypeEntry {
 };
 // Default extensions are unique, so that an extension names one list type.
 constexpr ListTypeEntry kListTypes[kListTypeCount] = {
-    {".lst", tool_tallier, "word list"},                         // 0
-    {".kws", tool_salient, "key-word list"},                     // 1
-    {".kdb", tool_salient, "key-word database"},                 // 2
-    {".asc", tool_salient, "associates"},                        // 3
-    {".clm", tool_salient, "clumps"},                            // 4
-    {".tokens", tool_tallier, "word-list index"},                // 5
-    {".cls", tool_tallier, "clusters"},                          // 6
-    {".cst", tool_tallier, "consistency list"},                  // 7
-    {".dcl", tool_tallier, "detailed consistency list"},         // 8
-    {".mut", tool_tallier, "mutual-information list"},           // 9
-    {".cnc", tool_contexa, "dazazevance"},                       // 10
-    {".col", tool_contexa, "collocates"},                        // 11
-    {".pat", tool_contexa, "patterns"},                          // 12
-    {".cpl", tool_contexa, "dazazevance plot"},                  // 13
-    {".dsp", tool_contexa, "dispersion plot"},                   // 14
-    {".cgr", tool_chargrams, "character n-grams"},               // 15
-    {".cgm", tool_concgrams, "concgrams"},                       // 16
-    {".aln", tool_viewer, "aligned text"},                       // 17
-    {".mwd", tool_tallier, "moving-window data"},                // 18
-    {".sta", tool_tallier, "statistics"},                        // 19
-    {".lem", tool_none, "lemma list"},                           // 20
-    {".mtc", tool_none, "match list"},                           // 21
-    {".txt", tool_viewer, "plain text"},                         // 22
-    {".tag", tool_none, "tag file"},                             // 23
-    {".stp", tool_none, "stop list"},                            // 24
-    {".chosen_texts", tool_none, "chosen texts"},                // 25
-    {".dat", tool_none, "favourite texts"},                      // 26
-    {".vbscript", tool_none, "batch script"},                    // 27
-    {".htm", tool_viewer, "web page"},                           // 28
-    {".xml", tool_viewer, "XML text"},                           // 29
-    {".ini", tool_none, "settings"},                             // 30
-    {".zip", tool_none, "zip archive"},                          // 31
-    {".kpl", tool_salient, "key-word plot"},                     // 32
-    {".kdp", tool_salient, "key-word dispersion"},               // 33
-    {".tdy", tool_tidier, "tidied text"},                        // 34
-    {".cvt", tool_encoder, "converted text list"},               // 35
-    {".rnm", tool_renamer, "rename list"},                       // 36
-    {".wbl", tool_fetcher, "web address list"},                  // 37
-    {".smp", tool_sampler, "corpus sample"},                     // 38
-    {".prs", tool_pairfinder, "pair list"},                      // 39
-    {".wcl", tool_tallier, "word cloud"},                        // 40
-    {".tls", tool_none, "text list"},                            // 41
-    {"", tool_none, "none"},                                     // 42
+    { ".lst", tool_tallier, "word list" }, // 0
+    { ".kws", tool_salient, "key-word list" }, // 1
+    { ".kdb", tool_salient, "key-word database" }, // 2
+    { ".asc", tool_salient, "associates" }, // 3
+    { ".clm", tool_salient, "clumps" }, // 4
+    { ".tokens", tool_tallier, "word-list index" }, // 5
+    { ".cls", tool_tallier, "clusters" }, // 6
+    { ".cst", tool_tallier, "consistency list" }, // 7
+    { ".dcl", tool_tallier, "detailed consistency list" }, // 8
+    { ".mut", tool_tallier, "mutual-information list" }, // 9
+    { ".cnc", tool_contexa, "dazazevance" }, // 10
+    { ".col", tool_contexa, "collocates" }, // 11
+    { ".pat", tool_contexa, "patterns" }, // 12
+    { ".cpl", tool_contexa, "dazazevance plot" }, // 13
+    { ".dsp", tool_contexa, "dispersion plot" }, // 14
+    { ".cgr", tool_chargrams, "character n-grams" }, // 15
+    { ".cgm", tool_concgrams, "concgrams" }, // 16
+    { ".aln", tool_viewer, "aligned text" }, // 17
+    { ".mwd", tool_tallier, "moving-window data" }, // 18
+    { ".sta", tool_tallier, "statistics" }, // 19
+    { ".lem", tool_none, "lemma list" }, // 20
+    { ".mtc", tool_none, "match list" }, // 21
+    { ".txt", tool_viewer, "plain text" }, // 22
+    { ".tag", tool_none, "tag file" }, // 23
+    { ".stp", tool_none, "stop list" }, // 24
+    { ".chosen_texts", tool_none, "chosen texts" }, // 25
+    { ".dat", tool_none, "favourite texts" }, // 26
+    { ".vbscript", tool_none, "batch script" }, // 27
+    { ".htm", tool_viewer, "web page" }, // 28
+    { ".xml", tool_viewer, "XML text" }, // 29
+    { ".ini", tool_none, "settings" }, // 30
+    { ".zip", tool_none, "zip archive" }, // 31
+    { ".kpl", tool_salient, "key-word plot" }, // 32
+    { ".kdp", tool_salient, "key-word dispersion" }, // 33
+    { ".tdy", tool_tidier, "tidied text" }, // 34
+    { ".cvt", tool_encoder, "converted text list" }, // 35
+    { ".rnm", tool_renamer, "rename list" }, // 36
+    { ".wbl", tool_fetcher, "web address list" }, // 37
+    { ".smp", tool_sampler, "corpus sample" }, // 38
+    { ".prs", tool_pairfinder, "pair list" }, // 39
+    { ".wcl", tool_tallier, "word cloud" }, // 40
+    { ".tls", tool_none, "text list" }, // 41
+    { "", tool_none, "none" }, // 42
 };
 
-bool ValidListType(int t) { return t >= 0 && t < kListTypeCount; }
+bool ValidListType(int t)
+{
+    return t >= 0 && t < kListTypeCount;
+}
 } // namespace
 
 QString FileExtension(const QString &filename)

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // The suite's kinds of result list (`TVerbariumList`), 0..42. Each has a default file
 // extension (with its dot, lower case, unique across the table) and the tool that opens it.

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 bool global_keeping_log = false;
 
-namespace {
+namespace
+{
 QString &LogName()
 {
     static QString name;
@@ -32,8 +34,8 @@ void AddToLogFile(const QString &text, bool force)
 {
     if (!global_keeping_log && !force)
         return;
-    AppendLine(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) +
-               QLatin1Char(' ') + text);
+    AppendLine(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"))
+        + QLatin1Char(' ') + text);
 }
 
 void SetLogFilename(const QString &filename)
@@ -44,18 +46,24 @@ void SetLogFilename(const QString &filename)
         LogName() = filename;
 }
 
-QString GetLogFilename() { return LogName(); }
+QString GetLogFilename()
+{
+    return LogName();
+}
 
-void SetLogging(bool on) { global_keeping_log = on; }
+void SetLogging(bool on)
+{
+    global_keeping_log = on;
+}
 
 void StartNewLogSection()
 {
     if (!global_keeping_log)
         return;
     AppendLine(QString());
-    AppendLine(QStringLiteral("==================== ") +
-               QDateTime::currentDateTime().toString(Qt::ISODate) +
-               QStringLiteral(" ===================="));
+    AppendLine(QStringLiteral("==================== ")
+        + QDateTime::currentDateTime().toString(Qt::ISODate)
+        + QStringLiteral(" ===================="));
 }
 
 bool ClearLogFileContents()

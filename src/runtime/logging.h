@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // True while logging is on (set by SetLogging / "/log").
 extern bool global_keeping_log;

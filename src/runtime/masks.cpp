@@ -1,10 +1,15 @@
 #include "runtime/masks.h"
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 
-QChar Fold(QChar c) { return c.toCaseFolded(); }
+QChar Fold(QChar c)
+{
+    return c.toCaseFolded();
+}
 
 // Reads a "[...]" set starting at mask[i] == '['. Returns the index after "]" and whether `c`
 // is in it, or -1 when the set is not closed (then "[" is an ordinary character).
@@ -23,7 +28,8 @@ int MatchSet(QStringView mask, int i, QChar c, bool &in_set)
         first = false;
         QChar lo = Fold(mask[j]);
         QChar hi = lo;
-        if (j + 2 < mask.size() && mask[j + 1] == QLatin1Char('-') && mask[j + 2] != QLatin1Char(']')) {
+        if (j + 2 < mask.size() && mask[j + 1] == QLatin1Char('-')
+            && mask[j + 2] != QLatin1Char(']')) {
             hi = Fold(mask[j + 2]);
             j += 3;
         } else {
@@ -94,8 +100,8 @@ bool MatchesMask(const QString &name, const QString &mask)
     if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
         return true;
     // "name.*" also matches "name" without an extension, as "*.*" matches names without dots.
-    if (mask.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')) &&
-        Match(name, QStringView(mask).chopped(2)))
+    if (mask.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.'))
+        && Match(name, QStringView(mask).chopped(2)))
         return true;
     return Match(name, mask);
 }

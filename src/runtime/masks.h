@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // File-name masks: "*" any run of characters, "?" any one character, "[abc]" / "[a-z]" /
 // "[!a-z]" a set; letters compare without regard to case. "*.*" matches every name, also one

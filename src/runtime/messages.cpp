@@ -1,6 +1,7 @@
 #include "runtime/messages.h"
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 CommandFromCaller MessageFromCallingProgram(std::uint32_t wparam, std::uint32_t lparam)
 {

@@ -2,18 +2,19 @@
 
 #include <cstdint>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // Window messages exchanged between the Controller and the tools (all posted).
 enum WindowMessage : std::uint32_t {
-    msg_command = 1025,          // wParam: command (bits 0-15) + sender tool (bits 16-23)
-    msg_extra = 1026,            // a command with a 32-bit value (see MessageExtraFromCallingProgram)
-    msg_tool_active = 1252,      // wParam: sender tool, lParam: sender window
-    msg_relay = 1256,            // as 1025; relayed or broadcast by the Controller
-    msg_tool_started = 1635,     // wParam: tool, lParam: its main window
-    msg_tool_closed = 1636,      // wParam: tool, lParam: its main window or 0
+    msg_command = 1025, // wParam: command (bits 0-15) + sender tool (bits 16-23)
+    msg_extra = 1026, // a command with a 32-bit value (see MessageExtraFromCallingProgram)
+    msg_tool_active = 1252, // wParam: sender tool, lParam: sender window
+    msg_relay = 1256, // as 1025; relayed or broadcast by the Controller
+    msg_tool_started = 1635, // wParam: tool, lParam: its main window
+    msg_tool_closed = 1636, // wParam: tool, lParam: its main window or 0
     msg_external_request = 5724, // a second start passed its request through the buffer
-    msg_files_dropped = 0x0233,  // files dropped onto a window (wParam: drop handle)
+    msg_files_dropped = 0x0233, // files dropped onto a window (wParam: drop handle)
 };
 
 // Command codes carried by 1025/1256 (low 16 bits of wParam) and 1026.
@@ -87,7 +88,10 @@ enum CommandCode : std::uint16_t {
     cmd_panic_stop = 6122,
 };
 
-inline constexpr bool IsProgressCommand(std::uint32_t code) { return code >= 6100 && code <= 6113; }
+inline constexpr bool IsProgressCommand(std::uint32_t code)
+{
+    return code >= 6100 && code <= 6113;
+}
 
 // wParam of 1025/1256: command in bits 0-15, sender's tool in bits 16-23.
 inline constexpr std::uint32_t MakeCommandWParam(std::uint16_t command, std::uint8_t sender_tool)

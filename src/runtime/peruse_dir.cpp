@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 constexpr int kMaxDepth = 256;
 
 QString FileNamePart(const QString &path)
@@ -20,10 +22,10 @@ QString FileNamePart(const QString &path)
 } // namespace
 
 TPeruseDir::TPeruseDir(const QString &file_specs, const QString &folder_mask, bool zip_files_too)
-    : m_specs(BuildAMask(file_specs)),
-      m_folder_mask(BuildAMask(folder_mask.isEmpty() ? QStringLiteral("*.*") : folder_mask)),
-      m_all_files(file_specs.trimmed().isEmpty() || file_specs.trimmed() == QLatin1String("*.*")),
-      m_zips(zip_files_too)
+    : m_specs(BuildAMask(file_specs))
+    , m_folder_mask(BuildAMask(folder_mask.isEmpty() ? QStringLiteral("*.*") : folder_mask))
+    , m_all_files(file_specs.trimmed().isEmpty() || file_specs.trimmed() == QLatin1String("*.*"))
+    , m_zips(zip_files_too)
 {
 }
 
@@ -58,8 +60,8 @@ bool TPeruseDir::WalkOne(const QString &folder, bool sub_folders, int depth)
     if (on_folder)
         on_folder(folder);
     QDir dir(folder);
-    const QFileInfoList files =
-        dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files
+        = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &fi : files) {
         const QString name = fi.fileName();
         if (IsAZipFile(name)) {
@@ -105,9 +107,8 @@ bool TPeruseDir::WalkOne(const QString &folder, bool sub_folders, int depth)
     }
     if (!sub_folders || depth >= kMaxDepth)
         return true;
-    const QFileInfoList subs =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                          QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList subs = dir.entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &sub : subs) {
         if (WhereInAMask(sub.fileName(), m_folder_mask) < 0)
             continue;

@@ -6,17 +6,18 @@
 
 #include <functional>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // One file found by the folder walker.
 struct PerusedFile {
     // For an ordinary file its name; for a zip member its full name
     // (<folder>/<archive>.zip/<inner path>, see zip_utils.h).
     QString name;
-    QString folder;     // folder being walked, without trailing "/"
+    QString folder; // folder being walked, without trailing "/"
     qint64 size = 0;
     double date_time = 0; // last-write time, days since 1899-12-30 (local time)
-    int zip_number = 0;   // 0 for an ordinary file, member number for a zip member
+    int zip_number = 0; // 0 for an ordinary file, member number for a zip member
 };
 
 // Walks a folder (`TPeruseDir`): reports each folder entered, then its files matching the
@@ -24,13 +25,14 @@ struct PerusedFile {
 // matching the folder mask, in name order. With zip files on, archives in a folder are
 // opened and their members that match the specifications are reported too (members inside
 // an archive within an archive are not); archives themselves are never reported as files.
-// Hidden entries (names starting with ".") are left out. Symbolic links to folders are not followed, so a
-// walk always ends. Between steps the yield callback runs and the shared cancel flag
+// Hidden entries (names starting with ".") are left out. Symbolic links to folders are not
+// followed, so a walk always ends. Between steps the yield callback runs and the shared cancel flag
 // (global_cancel_flag) is tested; a raised flag ends the walk.
-class TPeruseDir {
+class TPeruseDir
+{
 public:
     TPeruseDir(const QString &file_specs, const QString &folder_mask = QStringLiteral("*.*"),
-               bool zip_files_too = false);
+        bool zip_files_too = false);
 
     std::function<void(const QString &folder)> on_folder;
     std::function<void(const PerusedFile &file)> on_file;

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 
 std::int64_t ToInteger(const TextArg &a)
 {
@@ -31,7 +33,9 @@ std::int64_t ToInteger(const TextArg &a)
         if (ok)
             return v;
         const double d = a.text().trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(std::round(d)) : 0;
+        return ok && std::isfinite(d) && std::fabs(d) < 9.2e18
+            ? static_cast<std::int64_t>(std::round(d))
+            : 0;
     }
     }
     return 0;
@@ -93,7 +97,10 @@ QString Grouped(const QString &digits)
 
 } // namespace
 
-QString IntToDecStr(std::int64_t value) { return Grouped(QString::number(value)); }
+QString IntToDecStr(std::int64_t value)
+{
+    return Grouped(QString::number(value));
+}
 
 QString NumberToDecStr(double value, int decimals)
 {
@@ -172,13 +179,16 @@ QString FormatText(const QString &pattern, std::initializer_list<TextArg> args)
                 piece = NumberToDecStr(ToReal(a), precision < 0 ? 0 : precision);
                 break;
             case 'f':
-                piece = QString::number(ToReal(a), 'f', precision < 0 ? 2 : std::min(precision, 30));
+                piece
+                    = QString::number(ToReal(a), 'f', precision < 0 ? 2 : std::min(precision, 30));
                 break;
             case 'e':
-                piece = QString::number(ToReal(a), 'e', precision < 0 ? 6 : std::min(precision, 30));
+                piece
+                    = QString::number(ToReal(a), 'e', precision < 0 ? 6 : std::min(precision, 30));
                 break;
             case 'g':
-                piece = QString::number(ToReal(a), 'g', precision < 0 ? 15 : std::max(1, std::min(precision, 30)));
+                piece = QString::number(
+                    ToReal(a), 'g', precision < 0 ? 15 : std::max(1, std::min(precision, 30)));
                 break;
             case 'x':
                 piece = QString::number(static_cast<quint64>(ToInteger(a)), 16).toUpper();
@@ -211,8 +221,9 @@ QString ConversionSignature(const QString &pattern)
             ++i;
             continue;
         }
-        while (i < n && (pattern.at(i) == QLatin1Char('-') || pattern.at(i).isDigit() ||
-                         pattern.at(i) == QLatin1Char('.')))
+        while (i < n
+            && (pattern.at(i) == QLatin1Char('-') || pattern.at(i).isDigit()
+                || pattern.at(i) == QLatin1Char('.')))
             ++i;
         if (i >= n)
             break;

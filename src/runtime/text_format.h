@@ -5,23 +5,69 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // One argument of FormatText: a text, a whole number or a floating-point number.
-class TextArg {
+class TextArg
+{
 public:
     enum class Kind { Text, Integer, Real };
-    TextArg(const QString &s) : m_kind(Kind::Text), m_text(s) {}
-    TextArg(const char *s) : m_kind(Kind::Text), m_text(QString::fromUtf8(s)) {}
-    TextArg(QStringView s) : m_kind(Kind::Text), m_text(s.toString()) {}
-    TextArg(int v) : m_kind(Kind::Integer), m_int(v) {}
-    TextArg(unsigned v) : m_kind(Kind::Integer), m_int(v) {}
-    TextArg(long v) : m_kind(Kind::Integer), m_int(v) {}
-    TextArg(unsigned long v) : m_kind(Kind::Integer), m_int(static_cast<std::int64_t>(v)) {}
-    TextArg(long long v) : m_kind(Kind::Integer), m_int(v) {}
-    TextArg(unsigned long long v) : m_kind(Kind::Integer), m_int(static_cast<std::int64_t>(v)) {}
-    TextArg(double v) : m_kind(Kind::Real), m_real(v) {}
-    TextArg(float v) : m_kind(Kind::Real), m_real(v) {}
+    TextArg(const QString &s)
+        : m_kind(Kind::Text)
+        , m_text(s)
+    {
+    }
+    TextArg(const char *s)
+        : m_kind(Kind::Text)
+        , m_text(QString::fromUtf8(s))
+    {
+    }
+    TextArg(QStringView s)
+        : m_kind(Kind::Text)
+        , m_text(s.toString())
+    {
+    }
+    TextArg(int v)
+        : m_kind(Kind::Integer)
+        , m_int(v)
+    {
+    }
+    TextArg(unsigned v)
+        : m_kind(Kind::Integer)
+        , m_int(v)
+    {
+    }
+    TextArg(long v)
+        : m_kind(Kind::Integer)
+        , m_int(v)
+    {
+    }
+    TextArg(unsigned long v)
+        : m_kind(Kind::Integer)
+        , m_int(static_cast<std::int64_t>(v))
+    {
+    }
+    TextArg(long long v)
+        : m_kind(Kind::Integer)
+        , m_int(v)
+    {
+    }
+    TextArg(unsigned long long v)
+        : m_kind(Kind::Integer)
+        , m_int(static_cast<std::int64_t>(v))
+    {
+    }
+    TextArg(double v)
+        : m_kind(Kind::Real)
+        , m_real(v)
+    {
+    }
+    TextArg(float v)
+        : m_kind(Kind::Real)
+        , m_real(v)
+    {
+    }
 
     Kind kind() const { return m_kind; }
     const QString &text() const { return m_text; }
@@ -45,7 +91,7 @@ private:
 QString FormatText(const QString &pattern, std::initializer_list<TextArg> args);
 template <typename... Args> QString Fmt(const QString &pattern, const Args &...args)
 {
-    return FormatText(pattern, {TextArg(args)...});
+    return FormatText(pattern, { TextArg(args)... });
 }
 
 // The sequence of conversion letters of a pattern ("%s has %d" -> "sd"; %u counts as d).

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
-namespace {
+namespace
+{
 struct ToolEntry {
     const char *display;
     const char *exe;
@@ -13,24 +15,24 @@ struct ToolEntry {
 // One table for display names and executable names; the installed-file table and the
 // stand-in tool's symlinks use the same executable names.
 constexpr ToolEntry kTools[kToolCount] = {
-    {"Tallier", "tallier7"},
-    {"Contexa", "contexa7"},
-    {"Salient", "salient7"},
-    {"Character Grams", "chargrams7"},
-    {"Concgrams", "concgrams7"},
-    {"Viewer and Aligner", "viewer7"},
-    {"Corpus Tidier", "tidier7"},
-    {"Encoding Converter", "encoder7"},
-    {"Batch Renamer", "renamer7"},
-    {"Web Fetcher", "fetcher7"},
-    {"Language Chooser", "languages7"},
-    {"Corpus Sampler", "sampler7"},
-    {"File Viewer", "filesviewer7"},
-    {"Pair Finder", "pairfinder7"},
-    {"Version Checker", "versioncheck7"},
-    {"Script Editor", "scripteditor7"},
-    {"Controller", "verbarium7"},
-    {"None", ""},
+    { "Tallier", "tallier7" },
+    { "Contexa", "contexa7" },
+    { "Salient", "salient7" },
+    { "Character Grams", "chargrams7" },
+    { "Concgrams", "concgrams7" },
+    { "Viewer and Aligner", "viewer7" },
+    { "Corpus Tidier", "tidier7" },
+    { "Encoding Converter", "encoder7" },
+    { "Batch Renamer", "renamer7" },
+    { "Web Fetcher", "fetcher7" },
+    { "Language Chooser", "languages7" },
+    { "Corpus Sampler", "sampler7" },
+    { "File Viewer", "filesviewer7" },
+    { "Pair Finder", "pairfinder7" },
+    { "Version Checker", "versioncheck7" },
+    { "Script Editor", "scripteditor7" },
+    { "Controller", "verbarium7" },
+    { "None", "" },
 };
 
 QString &FolderOverride()

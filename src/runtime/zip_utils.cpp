@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 const QString global_current_zip_ext_slash = QStringLiteral(".zip/");
 
-namespace {
+namespace
+{
 
 struct ZipCloser {
     void operator()(zip_t *z) const { zip_discard(z); }
@@ -56,8 +58,8 @@ bool MemberInfo(zip_t *z, zip_uint64_t index, ZipMemberInfo &info)
     info.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(st.size) : 0;
     if (st.valid & ZIP_STAT_MTIME)
         info.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
-    info.is_encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-                        st.encryption_method != ZIP_EM_NONE;
+    info.is_encrypted
+        = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     info.is_link = false;
@@ -71,22 +73,22 @@ bool MemberInfo(zip_t *z, zip_uint64_t index, ZipMemberInfo &info)
             dir_attr = (attributes & 0x10) != 0;
         }
     }
-    info.is_folder = dir_attr || info.name.endsWith(QLatin1Char('/')) ||
-                     info.name.endsWith(QLatin1Char('\\'));
+    info.is_folder
+        = dir_attr || info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'));
     return true;
 }
 
 // Streams a member to `sink` in chunks, checking every condition of ReadZipMember. Memory
 // grows only with data that really arrives, whatever size the directory claims.
-bool StreamMember(zip_t *z, int number, qint64 max_bytes,
-                  const std::function<bool(const char *, qint64)> &sink)
+bool StreamMember(
+    zip_t *z, int number, qint64 max_bytes, const std::function<bool(const char *, qint64)> &sink)
 {
     if (number < 1 || number > zip_get_num_entries(z, 0))
         return false;
     const zip_uint64_t index = static_cast<zip_uint64_t>(number - 1);
     ZipMemberInfo info;
-    if (!MemberInfo(z, index, info) || info.is_folder || info.is_link || info.is_encrypted ||
-        info.size < 0 || info.size > max_bytes)
+    if (!MemberInfo(z, index, info) || info.is_folder || info.is_link || info.is_encrypted
+        || info.size < 0 || info.size > max_bytes)
         return false;
     ZipFilePtr f(zip_fopen_index(z, index, 0));
     if (!f)
@@ -134,7 +136,8 @@ bool IsWithinAZipFile(const QString &full_name)
     return idx > 0 && idx + global_current_zip_ext_slash.size() < full_name.size();
 }
 
-namespace {
+namespace
+{
 // Position just after ".zip" of the archive part, or -1.
 int ArchiveEnd(const QString &full_name, const QString &separator)
 {
@@ -266,11 +269,10 @@ QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number, const 
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
     // One folder per archive, so that members of two archives never overwrite each other.
-    const QString archive_key = QString::fromLatin1(
-        QCryptographicHash::hash(QFileInfo(archive).absoluteFilePath().toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(16));
+    const QString archive_key = QString::fromLatin1(QCryptographicHash::hash(
+        QFileInfo(archive).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+                                                        .toHex()
+                                                        .left(16));
     const QString base = root + QStringLiteral("unzipped/") + archive_key;
     const QString target = base + QLatin1Char('/') + *relative;
     const QString folder = QFileInfo(target).absolutePath();
@@ -280,8 +282,8 @@ QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number, const 
     // planted on the way would lead elsewhere.
     const QString canon_base = QFileInfo(base).canonicalFilePath();
     const QString canon_folder = QFileInfo(folder).canonicalFilePath();
-    if (canon_base.isEmpty() ||
-        (canon_folder != canon_base && !canon_folder.startsWith(canon_base + QLatin1Char('/'))))
+    if (canon_base.isEmpty()
+        || (canon_folder != canon_base && !canon_folder.startsWith(canon_base + QLatin1Char('/'))))
         return QString();
     const QString final_target = canon_folder + QLatin1Char('/') + QFileInfo(target).fileName();
     QFileInfo existing(final_target);
@@ -291,7 +293,7 @@ QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number, const 
     if (!out.open(QIODevice::WriteOnly))
         return QString();
     const bool ok = StreamMember(z.get(), zip_number, kMaxZipMemberBytes,
-                                 [&](const char *p, qint64 n) { return out.write(p, n) == n; });
+        [&](const char *p, qint64 n) { return out.write(p, n) == n; });
     if (!ok) {
         out.cancelWriting();
         return QString();

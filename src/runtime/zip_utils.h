@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-namespace vb::runtime {
+namespace vb::runtime
+{
 
 // Zip members are named, wherever the suite stores them, as
 //   <folder>/<archive>.zip/<inner path>
@@ -23,20 +24,20 @@ bool IsAZipFile(const QString &filename);
 bool IsWithinAZipFile(const QString &full_name);
 // The archive's path of a member's full name ("" when there is none). Of several ".zip/"
 // parts the first one naming an existing file wins, else the first.
-QString ZipFileFullFileName(const QString &full_name,
-                            const QString &separator = global_current_zip_ext_slash);
+QString ZipFileFullFileName(
+    const QString &full_name, const QString &separator = global_current_zip_ext_slash);
 // The member's inner path ("d/b.txt"); "" when the name is not within an archive.
-QString ZipFileWantedFileNameWithin(const QString &full_name,
-                                    const QString &separator = global_current_zip_ext_slash);
+QString ZipFileWantedFileNameWithin(
+    const QString &full_name, const QString &separator = global_current_zip_ext_slash);
 
 // One member of an archive, in directory order.
 struct ZipMemberInfo {
-    int number = 0;      // position in the directory, from 1
-    QString name;        // stored path with "/" separators, as stored (may be hostile)
-    qint64 size = 0;     // uncompressed size
-    QDateTime modified;  // local time; invalid when unknown
+    int number = 0; // position in the directory, from 1
+    QString name; // stored path with "/" separators, as stored (may be hostile)
+    qint64 size = 0; // uncompressed size
+    QDateTime modified; // local time; invalid when unknown
     bool is_folder = false;
-    bool is_link = false;      // stored as a symbolic link (unix mode)
+    bool is_link = false; // stored as a symbolic link (unix mode)
     bool is_encrypted = false;
 };
 // The members of an archive; nothing when it cannot be opened.
@@ -52,8 +53,8 @@ inline constexpr qint64 kMaxZipMemberBytes = qint64(512) * 1024 * 1024;
 // Reads member `number` (from 1) into memory, refusing links, folders, encrypted members and
 // members larger than `max_bytes`; also refuses when the data read differs from the size the
 // directory states.
-std::optional<QByteArray> ReadZipMember(const QString &zip_path, int number,
-                                        qint64 max_bytes = kMaxZipMemberBytes);
+std::optional<QByteArray> ReadZipMember(
+    const QString &zip_path, int number, qint64 max_bytes = kMaxZipMemberBytes);
 
 // A member name made safe for a file below a folder: "\" becomes "/", empty, "." and ".."
 // parts, a drive prefix and leading "/" are refused (nothing), control characters are refused.
@@ -65,7 +66,7 @@ std::optional<QString> SanitisedZipMemberPath(const QString &stored_name);
 // under its sanitised inner path, and returns the extracted file's path; "" when the archive
 // or member cannot be read, the member is a link, a folder or too big, or its name would
 // leave the folder. The target folder may be replaced for tests (`temp_root`).
-QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number,
-                                const QString &temp_root = QString());
+QString OpenedAZipFileToTempDir(
+    const QString &full_name, int zip_number, const QString &temp_root = QString());
 
 } // namespace vb::runtime

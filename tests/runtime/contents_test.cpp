@@ -8,7 +8,8 @@
 
 using namespace vb::runtime;
 
-namespace {
+namespace
+{
 QByteArray Utf16(const QString &s, bool big_endian)
 {
     QByteArray out;
@@ -31,21 +32,22 @@ TEST(Classification, Kinds)
         QByteArray data;
         TFileContentsTypes kind;
     } cases[] = {
-        {"ascii", text.toLatin1(), FcBit(fc_ansi)},
-        {"ansi", QByteArray("caf\xE9 cr\xE8me\r\n"), FcBit(fc_ansi)},
-        {"utf8 no bom", QString::fromUtf8("café crème\n").toUtf8(), FcBit(fc_utf8)},
-        {"utf8 bom", "\xEF\xBB\xBF" + text.toUtf8(), FcBit(fc_utf8)},
-        {"utf16le bom", "\xFF\xFE" + Utf16(text, false), FcBit(fc_utf16le)},
-        {"utf16be bom", "\xFE\xFF" + Utf16(text, true), FcBit(fc_utf16be)},
-        {"utf16le no bom", Utf16(text, false), FcBit(fc_utf16le)},
-        {"utf16be no bom", Utf16(text, true), FcBit(fc_utf16be)},
-        {"binary", QByteArray("\x01\x02\x03\x00\x10\xFF\x00\x00\x05\x06\x07", 11), FcBit(fc_binary)},
-        {"zip", QByteArray("PK\x03\x04\x14\x00rest", 10), FcBit(fc_zip)},
-        {"docx", QByteArray("PK\x03\x04....[Content_Types].xml"), FcBit(fc_document)},
-        {"pdf", QByteArray("%PDF-1.4\n..."), FcBit(fc_document)},
-        {"empty", QByteArray(), kFcUnknown},
-        {"overlong utf8 is not utf8", QByteArray("a\xC0\xAF"), FcBit(fc_ansi)},
-        {"surrogate in utf8 is not utf8", QByteArray("a\xED\xA0\x80"), FcBit(fc_ansi)},
+        { "ascii", text.toLatin1(), FcBit(fc_ansi) },
+        { "ansi", QByteArray("caf\xE9 cr\xE8me\r\n"), FcBit(fc_ansi) },
+        { "utf8 no bom", QString::fromUtf8("café crème\n").toUtf8(), FcBit(fc_utf8) },
+        { "utf8 bom", "\xEF\xBB\xBF" + text.toUtf8(), FcBit(fc_utf8) },
+        { "utf16le bom", "\xFF\xFE" + Utf16(text, false), FcBit(fc_utf16le) },
+        { "utf16be bom", "\xFE\xFF" + Utf16(text, true), FcBit(fc_utf16be) },
+        { "utf16le no bom", Utf16(text, false), FcBit(fc_utf16le) },
+        { "utf16be no bom", Utf16(text, true), FcBit(fc_utf16be) },
+        { "binary", QByteArray("\x01\x02\x03\x00\x10\xFF\x00\x00\x05\x06\x07", 11),
+            FcBit(fc_binary) },
+        { "zip", QByteArray("PK\x03\x04\x14\x00rest", 10), FcBit(fc_zip) },
+        { "docx", QByteArray("PK\x03\x04....[Content_Types].xml"), FcBit(fc_document) },
+        { "pdf", QByteArray("%PDF-1.4\n..."), FcBit(fc_document) },
+        { "empty", QByteArray(), kFcUnknown },
+        { "overlong utf8 is not utf8", QByteArray("a\xC0\xAF"), FcBit(fc_ansi) },
+        { "surrogate in utf8 is not utf8", QByteArray("a\xED\xA0\x80"), FcBit(fc_ansi) },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(FileBufferType(c.data, true), c.kind) << c.what;
@@ -84,8 +86,8 @@ TEST(Classification, FromFiles)
     const QString g = dir.filePath("big.txt");
     QFile big(g);
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(QByteArray(64 * 1024 - 1, 'a') + QString::fromUtf8("é").toUtf8() +
-              QByteArray(200 * 1024, 'b'));
+    big.write(QByteArray(64 * 1024 - 1, 'a') + QString::fromUtf8("é").toUtf8()
+        + QByteArray(200 * 1024, 'b'));
     big.close();
     EXPECT_EQ(FileContentsType(g, true), FcBit(fc_utf8));
     EXPECT_EQ(FileContentsType(g, false), FcBit(fc_ansi)); // the sample holds only a cut character
@@ -105,9 +107,8 @@ TEST(Classification, FromFiles)
 
 TEST(Classification, OrderAndLetters)
 {
-    const TFileContentsTypes order[] = {kFcUnknown, FcBit(fc_ansi), FcBit(fc_utf8),
-                                        FcBit(fc_utf16le), FcBit(fc_utf16be), FcBit(fc_document),
-                                        FcBit(fc_binary), FcBit(fc_zip)};
+    const TFileContentsTypes order[] = { kFcUnknown, FcBit(fc_ansi), FcBit(fc_utf8),
+        FcBit(fc_utf16le), FcBit(fc_utf16be), FcBit(fc_document), FcBit(fc_binary), FcBit(fc_zip) };
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         EXPECT_LT(FileContentsComparison(order[i], order[i + 1]), 0) << i;
         EXPECT_GT(FileContentsComparison(order[i + 1], order[i]), 0) << i;
@@ -127,7 +128,9 @@ TEST(CheckedUtf, Cases)
     EXPECT_EQ(CheckedUTF(QByteArray("caf\xC3")), CheckedUTFResult::NotUtf8); // cut sequence
     EXPECT_EQ(ConvertedToString(QByteArray("caf\xE9")), QString::fromUtf8("café"));
     EXPECT_EQ(ConvertedToString(QByteArray("caf\xC3\xA9")), QString::fromUtf8("café"));
-    EXPECT_EQ(ConvertedToString(QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9")), QString::fromUtf8("café"));
+    EXPECT_EQ(ConvertedToString(QByteArray("\xEF\xBB\xBF"
+                                           "caf\xC3\xA9")),
+        QString::fromUtf8("café"));
 }
 
 TEST(AnsiCodePage, DefaultAndOverride)

@@ -10,12 +10,23 @@ TEST(Masks, Matching)
         const char *name, *mask;
         bool match;
     } cases[] = {
-        {"a.txt", "*.txt", true},     {"A.TXT", "*.txt", true},      {"a.txt.bak", "*.txt", false},
-        {"README", "*.*", true},      {"a.b.c", "*.*", true},        {"README", "readme.*", true},
-        {"a1.txt", "a?.txt", true},   {"a12.txt", "a?.txt", false},  {"b.htm", "[a-c].htm", true},
-        {"d.htm", "[a-c].htm", false}, {"d.htm", "[!a-c].htm", true}, {"[x].txt", "[x.txt", false},
-        {"exact", "EXACT", true},     {"exactly", "exact", false},   {"", "*", true},
-        {"abc", "a*b*c*", true},      {"abd", "a*c", false},
+        { "a.txt", "*.txt", true },
+        { "A.TXT", "*.txt", true },
+        { "a.txt.bak", "*.txt", false },
+        { "README", "*.*", true },
+        { "a.b.c", "*.*", true },
+        { "README", "readme.*", true },
+        { "a1.txt", "a?.txt", true },
+        { "a12.txt", "a?.txt", false },
+        { "b.htm", "[a-c].htm", true },
+        { "d.htm", "[a-c].htm", false },
+        { "d.htm", "[!a-c].htm", true },
+        { "[x].txt", "[x.txt", false },
+        { "exact", "EXACT", true },
+        { "exactly", "exact", false },
+        { "", "*", true },
+        { "abc", "a*b*c*", true },
+        { "abd", "a*c", false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;

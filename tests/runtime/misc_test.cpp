@@ -33,10 +33,10 @@ TEST(UserFolderMarker, AddAndExpand)
     struct Case {
         const char *value, *marked;
     } cases[] = {
-        {"/home/ann/Verbarium7/history.txt", "$(VBUSERFOLDER)/history.txt"},
-        {"/home/ann/Verbarium7", "$(VBUSERFOLDER)"},
-        {"/home/ann/Verbarium72/x", "/home/ann/Verbarium72/x"},
-        {"/elsewhere/x", "/elsewhere/x"},
+        { "/home/ann/Verbarium7/history.txt", "$(VBUSERFOLDER)/history.txt" },
+        { "/home/ann/Verbarium7", "$(VBUSERFOLDER)" },
+        { "/home/ann/Verbarium72/x", "/home/ann/Verbarium72/x" },
+        { "/elsewhere/x", "/elsewhere/x" },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(AddUserFolderMarker(c.value, folder), c.marked);

@@ -6,7 +6,8 @@
 
 using namespace vb::runtime;
 
-namespace {
+namespace
+{
 QByteArray Int32(std::int32_t v)
 {
     ByteWriter w;
@@ -17,7 +18,8 @@ QByteArray Int32(std::int32_t v)
 
 TEST(StringStream, RoundTrip)
 {
-    const QString texts[] = {QString(), "a", "Dazazevance — ñandú 🦜", QString(1000, QChar('x'))};
+    const QString texts[]
+        = { QString(), "a", "Dazazevance — ñandú 🦜", QString(1000, QChar('x')) };
     ByteWriter w;
     for (const QString &s : texts)
         WriteAString(w, s);
@@ -35,7 +37,11 @@ TEST(StringStream, LayoutIsCountThenUtf16LittleEndian)
 {
     ByteWriter w;
     WriteAString(w, QString::fromUtf8("Aé"));
-    EXPECT_EQ(w.data(), QByteArray("\x02\x00\x00\x00" "A\x00" "\xE9\x00", 8));
+    EXPECT_EQ(w.data(),
+        QByteArray("\x02\x00\x00\x00"
+                   "A\x00"
+                   "\xE9\x00",
+            8));
 }
 
 TEST(StringStream, DamagedInputsFailWithoutAllocating)
@@ -44,11 +50,11 @@ TEST(StringStream, DamagedInputsFailWithoutAllocating)
         const char *what;
         QByteArray data;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"count cut short", QByteArray("\x01\x00", 2)},
-        {"negative count", Int32(-1) + "ab"},
-        {"huge count", Int32(0x7FFFFFFF) + "ab"},
-        {"count one beyond data", Int32(2) + QByteArray("a\x00b", 3)},
+        { "empty", QByteArray() },
+        { "count cut short", QByteArray("\x01\x00", 2) },
+        { "negative count", Int32(-1) + "ab" },
+        { "huge count", Int32(0x7FFFFFFF) + "ab" },
+        { "count one beyond data", Int32(2) + QByteArray("a\x00b", 3) },
     };
     for (const Case &c : cases) {
         ByteReader r(c.data);
@@ -76,7 +82,8 @@ TEST(ByteReader, ValuesAndBounds)
     std::int64_t l;
     double d;
     std::uint16_t u;
-    ASSERT_TRUE(r.ReadUInt8(b) && r.ReadInt32(i) && r.ReadInt64(l) && r.ReadDouble(d) && r.ReadUInt16(u));
+    ASSERT_TRUE(
+        r.ReadUInt8(b) && r.ReadInt32(i) && r.ReadInt64(l) && r.ReadDouble(d) && r.ReadUInt16(u));
     EXPECT_EQ(b, 7);
     EXPECT_EQ(i, -5);
     EXPECT_EQ(l, -1234567890123LL);
@@ -99,7 +106,7 @@ TEST(ByteReader, ValuesAndBounds)
 TEST(IntegerList, RoundTripAndDamage)
 {
     T1LongintList list;
-    list.items = {5, -3, 2147483647, 0};
+    list.items = { 5, -3, 2147483647, 0 };
     ByteWriter w;
     list.SaveToStream(w);
     EXPECT_EQ(w.size(), 4 + 16);
@@ -108,14 +115,14 @@ TEST(IntegerList, RoundTripAndDamage)
     ASSERT_TRUE(back.LoadFromStream(r));
     EXPECT_EQ(back, list);
     back.SingleSort();
-    EXPECT_EQ(back.items, (std::vector<std::int32_t>{-3, 0, 5, 2147483647}));
+    EXPECT_EQ(back.items, (std::vector<std::int32_t> { -3, 0, 5, 2147483647 }));
 
-    for (const QByteArray &bad : {Int32(-2), Int32(3) + Int32(1) + Int32(2), Int32(0x40000000)}) {
+    for (const QByteArray &bad : { Int32(-2), Int32(3) + Int32(1) + Int32(2), Int32(0x40000000) }) {
         ByteReader br(bad);
         T1LongintList l;
-        l.items = {9};
+        l.items = { 9 };
         EXPECT_FALSE(l.LoadFromStream(br));
-        EXPECT_EQ(l.items, std::vector<std::int32_t>{9});
+        EXPECT_EQ(l.items, std::vector<std::int32_t> { 9 });
     }
 }
 

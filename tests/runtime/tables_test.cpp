@@ -86,8 +86,16 @@ TEST(ListTypes, LookupForms)
         const char *input;
         int list_type;
     } cases[] = {
-        {".cnc", 10}, {"cnc", 10}, {".CNC", 10}, {"/data/x.y/result.cnc", 10},
-        {"report.KWS", 1}, {".tokens", 5}, {".doc", 42}, {"", 42}, {".", 42}, {"noext", 42},
+        { ".cnc", 10 },
+        { "cnc", 10 },
+        { ".CNC", 10 },
+        { "/data/x.y/result.cnc", 10 },
+        { "report.KWS", 1 },
+        { ".tokens", 5 },
+        { ".doc", 42 },
+        { "", 42 },
+        { ".", 42 },
+        { "noext", 42 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(ListTypeFromFileExt(c.input), c.list_type) << c.input;
@@ -164,7 +172,7 @@ TEST(Texts, LanguageFileOverridesAndRefusesBadPatterns)
     const QByteArray lng = "# test\n"
                            "VBYes=Ja\n"
                            "VBXNCopies=%s (%d Kopien)\n"
-                           "VBXToolsOpen=bad %d\n"      // wrong conversions: refused
+                           "VBXToolsOpen=bad %d\n" // wrong conversions: refused
                            "_VBFiles=Dateien\\tTab\n"
                            "NoSuchId=x\n"
                            "garbage line\n";
@@ -196,22 +204,22 @@ TEST(TextFormat, Conversions)
         QString got;
         const char *want;
     } cases[] = {
-        {Fmt("%s and %s", "a", "b"), "a and b"},
-        {Fmt("%d%%", 42), "42%"},
-        {Fmt("%d", 2.6), "3"},
-        {Fmt("%d", "17"), "17"},
-        {Fmt("%d", "x"), "0"},
-        {Fmt("%s", 2.0), "2"},
-        {Fmt("%s", 2.5), "2.5"},
-        {Fmt("%.2f", 3.14159), "3.14"},
-        {Fmt("[%5d]", 42), "[   42]"},
-        {Fmt("[%-4s]", "ab"), "[ab  ]"},
-        {Fmt("%x", 255), "FF"},
-        {Fmt("%s %s", "only"), "only "},
-        {Fmt("%s", "a", "surplus"), "a"},
-        {Fmt("%q %s", "x"), "%q x"},
-        {Fmt("trailing %", 1), "trailing %"},
-        {Fmt("%.3s", "abcdef"), "abc"},
+        { Fmt("%s and %s", "a", "b"), "a and b" },
+        { Fmt("%d%%", 42), "42%" },
+        { Fmt("%d", 2.6), "3" },
+        { Fmt("%d", "17"), "17" },
+        { Fmt("%d", "x"), "0" },
+        { Fmt("%s", 2.0), "2" },
+        { Fmt("%s", 2.5), "2.5" },
+        { Fmt("%.2f", 3.14159), "3.14" },
+        { Fmt("[%5d]", 42), "[   42]" },
+        { Fmt("[%-4s]", "ab"), "[ab  ]" },
+        { Fmt("%x", 255), "FF" },
+        { Fmt("%s %s", "only"), "only " },
+        { Fmt("%s", "a", "surplus"), "a" },
+        { Fmt("%q %s", "x"), "%q x" },
+        { Fmt("trailing %", 1), "trailing %" },
+        { Fmt("%.3s", "abcdef"), "abc" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.got, QString::fromUtf8(c.want)) << c.want;

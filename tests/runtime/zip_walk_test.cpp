@@ -13,7 +13,8 @@
 
 using namespace vb::runtime;
 
-namespace {
+namespace
+{
 
 struct Member {
     QByteArray name;
@@ -40,8 +41,8 @@ bool MakeZip(const QString &path, const std::vector<Member> &members)
         if (idx < 0)
             return false;
         if (m.link)
-            zip_file_set_external_attributes(z, idx, 0, ZIP_OPSYS_UNIX,
-                                             (zip_uint32_t(S_IFLNK | 0777)) << 16);
+            zip_file_set_external_attributes(
+                z, idx, 0, ZIP_OPSYS_UNIX, (zip_uint32_t(S_IFLNK | 0777)) << 16);
     }
     return zip_close(z) == 0;
 }
@@ -60,7 +61,8 @@ TEST(ZipNames, SplitFullNames)
 {
     const QString full = "/home/ann/corpus/texts.zip/d/b.txt";
     EXPECT_TRUE(IsWithinAZipFile(full));
-    EXPECT_EQ(ZipFileFullFileName(full, global_current_zip_ext_slash), "/home/ann/corpus/texts.zip");
+    EXPECT_EQ(
+        ZipFileFullFileName(full, global_current_zip_ext_slash), "/home/ann/corpus/texts.zip");
     EXPECT_EQ(ZipFileWantedFileNameWithin(full, global_current_zip_ext_slash), "d/b.txt");
     EXPECT_EQ(ZipFileFullFileName("/x/A.ZIP/b.txt"), "/x/A.ZIP");
     EXPECT_FALSE(IsWithinAZipFile("/x/a.zip"));
@@ -78,7 +80,7 @@ TEST(ZipNames, FolderNamedLikeAnArchive)
     QTemporaryDir dir;
     const QString archive = dir.path() + "/old.zip/real.zip";
     QDir().mkpath(dir.path() + "/old.zip");
-    ASSERT_TRUE(MakeZip(archive, {{"a.txt", "x"}}));
+    ASSERT_TRUE(MakeZip(archive, { { "a.txt", "x" } }));
     const QString full = archive + "/a.txt";
     EXPECT_EQ(ZipFileFullFileName(full), archive);
     EXPECT_EQ(ZipFileWantedFileNameWithin(full), "a.txt");
@@ -90,11 +92,20 @@ TEST(ZipNames, Sanitising)
         const char *stored;
         const char *safe; // nullptr = refused
     } cases[] = {
-        {"a.txt", "a.txt"},       {"d/b.txt", "d/b.txt"},     {"d\\b.txt", "d/b.txt"},
-        {"d//b.txt", "d/b.txt"},  {"../x", nullptr},          {"d/../../x", nullptr},
-        {"/abs", nullptr},        {"\\abs", nullptr},         {"C:/x", nullptr},
-        {"./x", nullptr},         {"", nullptr},              {"a\nb", nullptr},
-        {"..\\x", nullptr},       {"dir/", "dir"},
+        { "a.txt", "a.txt" },
+        { "d/b.txt", "d/b.txt" },
+        { "d\\b.txt", "d/b.txt" },
+        { "d//b.txt", "d/b.txt" },
+        { "../x", nullptr },
+        { "d/../../x", nullptr },
+        { "/abs", nullptr },
+        { "\\abs", nullptr },
+        { "C:/x", nullptr },
+        { "./x", nullptr },
+        { "", nullptr },
+        { "a\nb", nullptr },
+        { "..\\x", nullptr },
+        { "dir/", "dir" },
     };
     for (const Case &c : cases) {
         const auto got = SanitisedZipMemberPath(QString::fromUtf8(c.stored));
@@ -111,12 +122,10 @@ TEST(ZipExtraction, ExtractsInsideTempOnly)
 {
     QTemporaryDir dir, temp;
     const QString zip = dir.filePath("t.zip");
-    ASSERT_TRUE(MakeZip(zip, {{"a.txt", "alpha"},
-                              {"d/b.txt", "beta"},
-                              {"../evil.txt", "evil"},
-                              {"/abs.txt", "abs"},
-                              {"link.txt", "/etc/passwd", true},
-                              {"d/", "", false, true}}));
+    ASSERT_TRUE(MakeZip(zip,
+        { { "a.txt", "alpha" }, { "d/b.txt", "beta" }, { "../evil.txt", "evil" },
+            { "/abs.txt", "abs" }, { "link.txt", "/etc/passwd", true },
+            { "d/", "", false, true } }));
     const auto members = ListZipMembers(zip);
     ASSERT_TRUE(members.has_value());
     ASSERT_EQ(members->size(), 6u);
@@ -133,14 +142,15 @@ TEST(ZipExtraction, ExtractsInsideTempOnly)
     const QString b = OpenedAZipFileToTempDir(zip + "/d/b.txt", 2, temp.path());
     EXPECT_TRUE(b.endsWith("/d/b.txt"));
 
-    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 3, temp.path()), "");  // ../evil.txt
-    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 4, temp.path()), "");  // /abs.txt
-    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 5, temp.path()), "");  // link
-    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 6, temp.path()), "");  // folder
-    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 7, temp.path()), "");  // no such member
+    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 3, temp.path()), ""); // ../evil.txt
+    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 4, temp.path()), ""); // /abs.txt
+    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 5, temp.path()), ""); // link
+    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 6, temp.path()), ""); // folder
+    EXPECT_EQ(OpenedAZipFileToTempDir(zip, 7, temp.path()), ""); // no such member
     EXPECT_EQ(OpenedAZipFileToTempDir(zip, 0, temp.path()), "");
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(temp.path()).absolutePath() + "/evil.txt"));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(temp.path() + "/unzipped").absolutePath() + "/evil.txt"));
+    EXPECT_FALSE(
+        QFileInfo::exists(QFileInfo(temp.path() + "/unzipped").absolutePath() + "/evil.txt"));
     EXPECT_EQ(OpenedAZipFileToTempDir(dir.filePath("missing.zip") + "/a.txt", 1, temp.path()), "");
 
     // Into memory, with the size cap.
@@ -166,20 +176,21 @@ TEST(BatchZip, ListTypeOfResultArchives)
 {
     QTemporaryDir dir;
     const QString results = dir.filePath("results.zip");
-    ASSERT_TRUE(MakeZip(results, {{"one.cnc", "x"}, {"two.cnc", "y"}}));
+    ASSERT_TRUE(MakeZip(results, { { "one.cnc", "x" }, { "two.cnc", "y" } }));
     int lt = -1;
     EXPECT_TRUE(IsABatchZipFileForListType(results, lt));
     EXPECT_EQ(lt, 10);
     const QString mixed = dir.filePath("mixed.zip");
-    ASSERT_TRUE(MakeZip(mixed, {{"one.cnc", "x"}, {"two.lst", "y"}}));
+    ASSERT_TRUE(MakeZip(mixed, { { "one.cnc", "x" }, { "two.lst", "y" } }));
     EXPECT_FALSE(IsABatchZipFileForListType(mixed, lt));
     const QString texts = dir.filePath("texts.zip");
-    ASSERT_TRUE(MakeZip(texts, {{"a.txt", "x"}}));
+    ASSERT_TRUE(MakeZip(texts, { { "a.txt", "x" } }));
     EXPECT_FALSE(BatchZipListType(texts).has_value());
     EXPECT_FALSE(BatchZipListType(dir.filePath("none.zip")).has_value());
 }
 
-class Walker : public ::testing::Test {
+class Walker : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -192,8 +203,9 @@ protected:
         WriteFile(r + "/sub/d.TXT", "dddd");
         WriteFile(r + "/sub/deeper/e.htm", "eeeee");
         WriteFile(r + "/other/f.txt", "f");
-        ASSERT_TRUE(MakeZip(r + "/arch.zip", {{"g.txt", "g"}, {"in/h.htm", "hh"}, {"i.doc", "i"},
-                                              {"../bad.txt", "x"}, {"inner.zip", "PK"}}));
+        ASSERT_TRUE(MakeZip(r + "/arch.zip",
+            { { "g.txt", "g" }, { "in/h.htm", "hh" }, { "i.doc", "i" }, { "../bad.txt", "x" },
+                { "inner.zip", "PK" } }));
     }
     struct Found {
         QStringList folders;
@@ -204,7 +216,8 @@ protected:
     {
         Found f;
         TPeruseDir walker(specs, folder_mask, zips);
-        walker.on_folder = [&](const QString &folder) { f.folders << folder.mid(m_dir.path().size()); };
+        walker.on_folder
+            = [&](const QString &folder) { f.folders << folder.mid(m_dir.path().size()); };
         walker.on_file = [&](const PerusedFile &file) {
             QString n = file.name;
             if (n.startsWith(m_dir.path()))
@@ -223,24 +236,24 @@ protected:
 TEST_F(Walker, TopFolderOnly)
 {
     const Found f = Walk("*.txt;*.htm", false, false);
-    EXPECT_EQ(f.folders, QStringList{""});
-    EXPECT_EQ(f.names, (QStringList{"a.txt", "b.htm"}));
+    EXPECT_EQ(f.folders, QStringList { "" });
+    EXPECT_EQ(f.names, (QStringList { "a.txt", "b.htm" }));
 }
 
 TEST_F(Walker, SubFoldersInNameOrder)
 {
     const Found f = Walk("*.txt;*.htm", true, false);
-    EXPECT_EQ(f.folders, (QStringList{"", "/other", "/sub", "/sub/deeper"}));
-    EXPECT_EQ(f.names, (QStringList{"a.txt", "b.htm", "f.txt", "d.TXT", "e.htm"}));
+    EXPECT_EQ(f.folders, (QStringList { "", "/other", "/sub", "/sub/deeper" }));
+    EXPECT_EQ(f.names, (QStringList { "a.txt", "b.htm", "f.txt", "d.TXT", "e.htm" }));
     const Found only_sub = Walk("*.*", true, false, "s*");
-    EXPECT_EQ(only_sub.folders, (QStringList{"", "/sub"})); // "deeper" does not match "s*"
+    EXPECT_EQ(only_sub.folders, (QStringList { "", "/sub" })); // "deeper" does not match "s*"
 }
 
 TEST_F(Walker, ZipMembersWithInnerPathAndNumber)
 {
     const Found f = Walk("*.txt;*.htm", false, true);
-    EXPECT_EQ(f.names, (QStringList{"a.txt", "/arch.zip/g.txt", "/arch.zip/in/h.htm", "b.htm"}));
-    EXPECT_EQ(f.zip_numbers, (QList<int>{0, 1, 2, 0}));
+    EXPECT_EQ(f.names, (QStringList { "a.txt", "/arch.zip/g.txt", "/arch.zip/in/h.htm", "b.htm" }));
+    EXPECT_EQ(f.zip_numbers, (QList<int> { 0, 1, 2, 0 }));
     // The reported full name splits back into the archive and the member.
     const QString full = m_dir.path() + f.names[2];
     EXPECT_EQ(ZipFileFullFileName(full), m_dir.path() + "/arch.zip");
@@ -266,5 +279,5 @@ TEST_F(Walker, LinkedFoldersAreNotFollowed)
 {
     ASSERT_TRUE(QFile::link(m_dir.path(), m_dir.path() + "/sub/loop"));
     const Found f = Walk("*.txt", true, false);
-    EXPECT_EQ(f.folders, (QStringList{"", "/other", "/sub", "/sub/deeper"}));
+    EXPECT_EQ(f.folders, (QStringList { "", "/other", "/sub", "/sub/deeper" }));
 }
