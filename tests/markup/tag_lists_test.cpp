@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace vb::markup;
@@ -337,4 +338,58 @@ TEST(SwapLists, CompareWithBaseIsLocaleAware)
     EXPECT_EQ(ents.comparison_base.long_form, "&b;");
     EXPECT_EQ(ents.Item(0)->CompareWithBase(), 0);
     EXPECT_LT(ents.Item(1)->CompareWithBase(), 0);
+}
+
+// The grouped pairing gives exactly what comparing every item with every other gives, also
+// when a second file is read into a list that already holds paired tags.
+TEST(KeepList, PairingMatchesTheItemByItemScan)
+{
+    const auto reference = [](std::vector<TStoredTagRec> recs) {
+        const auto bare = [](QString t) {
+            t.remove(' ');
+            t.remove('*');
+            t.remove('/');
+            return t;
+        };
+        const int n = int(recs.size());
+        for (int i = 0; i < n; ++i) {
+            const TTag_OnOffUnique ki = recs[i].tag.contains('/') ? off_tag : on_tag;
+            for (int j = 0; j < n; ++j) {
+                if (j == i || bare(recs[j].tag) != bare(recs[i].tag))
+                    continue;
+                const TTag_OnOffUnique kj = recs[j].tag.contains('/') ? off_tag : on_tag;
+                recs[i].tag_type = ki;
+                recs[j].tag_type = kj;
+                if (ki != kj) {
+                    if (recs[i].partner == -1)
+                        recs[i].partner = int16_t(j);
+                    if (recs[j].partner == -1)
+                        recs[j].partner = int16_t(i);
+                    break;
+                }
+            }
+        }
+        return recs;
+    };
+    std::mt19937 rng(7);
+    const char *names[] = {"<a>", "</a>", "<a >", "</ a>", "<*a>", "<b>", "</b>", "<c/>", "<c>", "<d>"};
+    for (int round = 0; round < 200; ++round) {
+        TTagsToKeepList list(0, 0, QString());
+        for (int file = 0; file < 2; ++file) {
+            QByteArray text;
+            const int count = int(rng() % 12);
+            for (int k = 0; k < count; ++k)
+                text += QByteArray(names[rng() % 10]) + "\n";
+            std::vector<TStoredTagRec> before;
+            list.ReadFromUserBytes(text, "f.tag");
+            for (int i = 0; i < list.Count(); ++i)
+                before.push_back(list.Rec(i));
+            list.CheckTagPartners();
+            const std::vector<TStoredTagRec> expected = reference(before);
+            for (int i = 0; i < list.Count(); ++i) {
+                ASSERT_EQ(list.Rec(i).partner, expected[size_t(i)].partner) << round << " " << i;
+                ASSERT_EQ(list.Rec(i).tag_type, expected[size_t(i)].tag_type) << round << " " << i;
+            }
+        }
+    }
 }
