@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     TTagsToKeepList keep(0, 0, QString());
     TTagsToTranslateList ents(0, 0, QString());
-    TBaseSwapList *lists[] = {&keep, &ents};
+    TBaseSwapList *lists[] = { &keep, &ents };
     for (TBaseSwapList *list : lists) {
         vb::runtime::ByteReader r(bytes);
         list->LoadFromStream(r);

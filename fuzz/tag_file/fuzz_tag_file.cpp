@@ -7,7 +7,8 @@
 
 using namespace vb::markup;
 
-namespace {
+namespace
+{
 
 void CheckRoundTrip(TBaseSwapList &list, TBaseSwapList &back)
 {

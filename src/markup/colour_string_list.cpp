@@ -3,9 +3,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
-namespace {
+namespace
+{
 QColor ToQColor(int32_t c)
 {
     const auto u = uint32_t(c);
@@ -15,7 +17,7 @@ QColor ToQColor(int32_t c)
 
 void TColourWideStringList::AddObject(const QString &text, std::unique_ptr<TColoursHolder> holder)
 {
-    m_lines.push_back(Line{text, std::move(holder)});
+    m_lines.push_back(Line { text, std::move(holder) });
 }
 
 void TColourWideStringList::Add(const QString &text, int32_t textColour, int32_t background)
@@ -41,8 +43,8 @@ QString ExpandTabs(const QString &text, int tabSize)
     return out;
 }
 
-void TColourWideStringList::DrawItem(QPainter &painter, int index, const QRect &rect,
-                                     int iconIndex) const
+void TColourWideStringList::DrawItem(
+    QPainter &painter, int index, const QRect &rect, int iconIndex) const
 {
     if (index < 0 || index >= Count())
         return;
@@ -62,13 +64,13 @@ void TColourWideStringList::DrawItem(QPainter &painter, int index, const QRect &
         if (holder->textColour() < -1) {
             const int side = rect.height();
             if (iconIndex < imagelist->size())
-                painter.drawPixmap(QRect(rect.left() + sp, rect.top(), side, side),
-                                   imagelist->at(iconIndex));
+                painter.drawPixmap(
+                    QRect(rect.left() + sp, rect.top(), side, side), imagelist->at(iconIndex));
             textStart = sp + side + sp / 2;
         }
     } else if (with_numbers) {
         painter.drawText(textBox.adjusted(sp, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                         QString::number(index + 1));
+            QString::number(index + 1));
     }
     if (holder->textColour() > -1)
         painter.setPen(ToQColor(holder->textColour()));
@@ -77,7 +79,7 @@ void TColourWideStringList::DrawItem(QPainter &painter, int index, const QRect &
         painter.setBackground(ToQColor(holder->backgroundColour()));
     }
     painter.drawText(textBox.adjusted(textStart, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     ExpandTabs(Strings(index)));
+        ExpandTabs(Strings(index)));
     painter.restore();
 }
 

@@ -13,32 +13,47 @@
 
 class QPainter;
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 // Four colours (0x00BBGGRR); -1 means not set. The list uses the first as the text colour
 // and the third as the background; a first value below -1 marks a line drawn with an icon.
 struct TMyCanvasColourRec {
-    int32_t colours[4] = {-1, -1, -1, -1};
+    int32_t colours[4] = { -1, -1, -1, -1 };
 };
 
-class TColoursHolder {
+class TColoursHolder
+{
 public:
     TColoursHolder() = default;
-    explicit TColoursHolder(const TMyCanvasColourRec &rec) : rec(rec) {}
-    TColoursHolder(int32_t text, int32_t background) { rec.colours[0] = text, rec.colours[2] = background; }
+    explicit TColoursHolder(const TMyCanvasColourRec &rec)
+        : rec(rec)
+    {
+    }
+    TColoursHolder(int32_t text, int32_t background)
+    {
+        rec.colours[0] = text, rec.colours[2] = background;
+    }
     int32_t textColour() const { return rec.colours[0]; }
     int32_t backgroundColour() const { return rec.colours[2]; }
     TMyCanvasColourRec rec;
 };
 
-class TColourWideStringList {
+class TColourWideStringList
+{
 public:
-    explicit TColourWideStringList(const TMyCanvasColourRec &defaults = {}) : mydefault_colours(defaults) {}
+    explicit TColourWideStringList(const TMyCanvasColourRec &defaults = {})
+        : mydefault_colours(defaults)
+    {
+    }
 
     int Count() const { return int(m_lines.size()); }
     const QString &Strings(int index) const { return m_lines.at(size_t(index)).text; }
     // The line's colour holder, or null.
-    const TColoursHolder *Objects(int index) const { return m_lines.at(size_t(index)).holder.get(); }
+    const TColoursHolder *Objects(int index) const
+    {
+        return m_lines.at(size_t(index)).holder.get();
+    }
     // The list takes ownership of the holder (which may be null).
     void AddObject(const QString &text, std::unique_ptr<TColoursHolder> holder);
     void Add(const QString &text, int32_t textColour, int32_t background);
@@ -46,8 +61,8 @@ public:
 
     // Draws line `index` into `rect`; `iconIndex` picks the icon of media lines.
     void DrawItem(QPainter &painter, int index, const QRect &rect, int iconIndex) const;
-    void ChangeColour() {}
-    void RestoreColours() {}
+    void ChangeColour() { }
+    void RestoreColours() { }
 
     TMyCanvasColourRec mydefault_colours;
     const QList<QPixmap> *imagelist = nullptr;

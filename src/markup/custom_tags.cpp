@@ -9,33 +9,80 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
-namespace {
+namespace
+{
 
 const char *const kElements[kCustomTagFieldCount] = {
-    "name",           "default",        "tag_file",        "tag_exclude_file", "translate_file",
-    "ignore_string",  "header_string",  "sentence_begin",  "sentence_end",     "paragraph_begin",
-    "paragraph_end",  "heading_begin",  "heading_end",     "section_begin",    "section_end",
+    "name",
+    "default",
+    "tag_file",
+    "tag_exclude_file",
+    "translate_file",
+    "ignore_string",
+    "header_string",
+    "sentence_begin",
+    "sentence_end",
+    "paragraph_begin",
+    "paragraph_end",
+    "heading_begin",
+    "heading_end",
+    "section_begin",
+    "section_end",
 };
 
 const char *const kLabels[kCustomTagFieldCount] = {
-    "Name",          "default",       "Tags INclude file", "Tags EXclude file", "Entity file",
-    "Ignore tags",   "Header",        "Sentence begin",    "Sentence end",      "Paragraph begin",
-    "Paragraph end", "Heading begin", "Heading end",       "Section begin",     "Section end",
+    "Name",
+    "default",
+    "Tags INclude file",
+    "Tags EXclude file",
+    "Entity file",
+    "Ignore tags",
+    "Header",
+    "Sentence begin",
+    "Sentence end",
+    "Paragraph begin",
+    "Paragraph end",
+    "Heading begin",
+    "Heading end",
+    "Section begin",
+    "Section end",
 };
 
-QString Open(const QString &element) { return QLatin1Char('<') + element + QLatin1Char('>'); }
-QString Close(const QString &element) { return QStringLiteral("</") + element + QLatin1Char('>'); }
+QString Open(const QString &element)
+{
+    return QLatin1Char('<') + element + QLatin1Char('>');
+}
+QString Close(const QString &element)
+{
+    return QStringLiteral("</") + element + QLatin1Char('>');
+}
 
 } // namespace
 
-QString CustomTagElementName(TCustomtagtype field) { return QString::fromLatin1(kElements[field]); }
-QString CustomTagFieldLabel(TCustomtagtype field) { return QString::fromLatin1(kLabels[field]); }
-QString CustomTagYesWord() { return QString::fromLatin1(runtime::ident_YES); }
-QString CustomTagNoWord() { return QString::fromLatin1(runtime::ident_NO); }
+QString CustomTagElementName(TCustomtagtype field)
+{
+    return QString::fromLatin1(kElements[field]);
+}
+QString CustomTagFieldLabel(TCustomtagtype field)
+{
+    return QString::fromLatin1(kLabels[field]);
+}
+QString CustomTagYesWord()
+{
+    return QString::fromLatin1(runtime::ident_YES);
+}
+QString CustomTagNoWord()
+{
+    return QString::fromLatin1(runtime::ident_NO);
+}
 
-TCustomTagList::TCustomTagList(const QString &userFolder) : m_userFolder(userFolder) {}
+TCustomTagList::TCustomTagList(const QString &userFolder)
+    : m_userFolder(userFolder)
+{
+}
 
 TEntityRecList &TCustomTagList::entities() const
 {
@@ -139,8 +186,8 @@ int TCustomTagList::LoadFromText(const QString &text)
                 searchPos = o + 1;
                 if (f == tct_default)
                     isDefault = value == CustomTagYesWord();
-                if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
-                    value.endsWith(QLatin1Char('"')))
+                if (value.size() >= 2 && value.startsWith(QLatin1Char('"'))
+                    && value.endsWith(QLatin1Char('"')))
                     value = value.mid(1, value.size() - 2);
                 set[size_t(f)] = value;
             }
@@ -155,8 +202,8 @@ int TCustomTagList::LoadFromText(const QString &text)
 QByteArray TCustomTagList::ToFileBytes() const
 {
     const QString crlf = QStringLiteral("\r\n");
-    QString text = QStringLiteral("<?xml version=\"1.0\"?>") + crlf +
-                   QStringLiteral("<Verbar_custom_tags>") + crlf;
+    QString text = QStringLiteral("<?xml version=\"1.0\"?>") + crlf
+        + QStringLiteral("<Verbar_custom_tags>") + crlf;
     for (const auto &holder : m_items) {
         text += QLatin1Char('\t') + Open(QStringLiteral("tagset")) + crlf;
         for (int f = 0; f < kCustomTagFieldCount; ++f) {

@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 class TEntityRecList;
 
@@ -45,12 +46,14 @@ QString CustomTagFieldLabel(TCustomtagtype field);
 QString CustomTagYesWord();
 QString CustomTagNoWord();
 
-class TCustomTagHolder {
+class TCustomTagHolder
+{
 public:
     TCustomTagArray data;
 };
 
-class TCustomTagList {
+class TCustomTagList
+{
 public:
     // `userFolder` is the user's read-write folder; the file lives there.
     explicit TCustomTagList(const QString &userFolder = QString());

@@ -1,8 +1,10 @@
 #include "markup/entities.h"
 
-namespace vb::markup {
+namespace vb::markup
+{
 
-namespace {
+namespace
+{
 
 // An integer as the suite writes it: optional sign, then decimal digits, or hexadecimal after
 // "$" or "0x". False for anything else or a value beyond 32 bits.
@@ -61,7 +63,7 @@ void AppendCode(QString &out, int32_t code)
 
 bool TEntityRecList::AddedIfFormatOK(const QString &line)
 {
-    for (const QChar separator : {QChar(u'\t'), QChar(u' ')}) {
+    for (const QChar separator : { QChar(u'\t'), QChar(u' ') }) {
         const qsizetype p = line.indexOf(separator); // 0-based: position p + 1
         if (p < 1 || !line.startsWith(QLatin1Char('&')))
             continue;

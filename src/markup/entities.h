@@ -9,16 +9,18 @@
 #include <cstdint>
 #include <vector>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 struct TEntity_rec {
     int32_t char_num = 0; // code of the character the entity stands for
-    int32_t len = 0;      // length of `human`
-    QString human;        // the entity text, "&gt;"
+    int32_t len = 0; // length of `human`
+    QString human; // the entity text, "&gt;"
 };
 
 // Filled from an entity file (LoadedFromFile of the user-text-file reader) or the defaults.
-class TEntityRecList : public runtime::TSimpleUserTextFileReader {
+class TEntityRecList : public runtime::TSimpleUserTextFileReader
+{
 public:
     // One entry line: the entity, a tab or a space, then the character's code (decimal, or
     // hexadecimal after "$" or "0x") or the character itself. Lines of another form are

@@ -11,11 +11,18 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
-QString AnsiToUnicode(const QByteArray &bytes) { return runtime::AnsiToString(bytes); }
+QString AnsiToUnicode(const QByteArray &bytes)
+{
+    return runtime::AnsiToString(bytes);
+}
 
-QByteArray UnicodeToAnsi(const QString &text) { return runtime::StringToAnsi(text); }
+QByteArray UnicodeToAnsi(const QString &text)
+{
+    return runtime::StringToAnsi(text);
+}
 
 bool IsAnsiRepresentable(QChar c)
 {
@@ -67,7 +74,8 @@ uint16_t CharTypeFlags(char16_t c)
     return f;
 }
 
-namespace {
+namespace
+{
 
 struct CollatorCloser {
     void operator()(UCollator *c) const { ucol_close(c); }
@@ -101,9 +109,8 @@ int CompareForLocale(uint32_t localeId, const QString &a, const QString &b)
     UCollator *coll = CollatorFor(localeId);
     if (!coll)
         return QString::compare(a, b);
-    const UCollationResult r =
-        ucol_strcoll(coll, reinterpret_cast<const UChar *>(a.constData()), int32_t(a.size()),
-                     reinterpret_cast<const UChar *>(b.constData()), int32_t(b.size()));
+    const UCollationResult r = ucol_strcoll(coll, reinterpret_cast<const UChar *>(a.constData()),
+        int32_t(a.size()), reinterpret_cast<const UChar *>(b.constData()), int32_t(b.size()));
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 

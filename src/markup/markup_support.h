@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 // --- 8-bit text -----------------------------------------------------------------------------
 

@@ -3,7 +3,8 @@
 #include "runtime/texts.h"
 #include "vbbuf/vbbuf.h"
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 uint8_t SelectAtAllTypeFromNumber(int number)
 {
@@ -30,7 +31,7 @@ uint8_t SelectWithinTypeFromNumber(int number)
 
 TSelectTextFile_RecW StringToTSelectTextFile_RecW(const QString &text, uint8_t kind)
 {
-    TSelectTextFile_RecW rec{};
+    TSelectTextFile_RecW rec {};
     QString cut = text.left(kSelectRecTextChars);
     if (!cut.isEmpty() && cut.back().isHighSurrogate())
         cut.chop(1); // never keep half a character
@@ -66,7 +67,8 @@ TSelectTextFile_RecW SettingsBufferSelectionStore::GetTextSelectAtAllString(int 
 {
     return vbbuf::GetTextSelectAtAllString(slot);
 }
-void SettingsBufferSelectionStore::SetTextSelectAtAllString(int slot, const TSelectTextFile_RecW &rec)
+void SettingsBufferSelectionStore::SetTextSelectAtAllString(
+    int slot, const TSelectTextFile_RecW &rec)
 {
     vbbuf::SetTextSelectAtAllString(slot, rec);
 }
@@ -74,25 +76,47 @@ TSelectTextFile_RecW SettingsBufferSelectionStore::GetTextSelectWithinContext(in
 {
     return vbbuf::GetTextSelectWithinContext(slot);
 }
-void SettingsBufferSelectionStore::SetTextSelectWithinContext(int slot,
-                                                              const TSelectTextFile_RecW &rec)
+void SettingsBufferSelectionStore::SetTextSelectWithinContext(
+    int slot, const TSelectTextFile_RecW &rec)
 {
     vbbuf::SetTextSelectWithinContext(slot, rec);
 }
-void SettingsBufferSelectionStore::SetTextSelectingAtAll(bool on) { vbbuf::SetTextSelectingAtAll(on); }
-bool SettingsBufferSelectionStore::GetTextSelectingAtAll() { return vbbuf::GetTextSelectingAtAll(); }
-void SettingsBufferSelectionStore::SetTextSelectingWithin(bool on) { vbbuf::SetTextSelectingWithin(on); }
-bool SettingsBufferSelectionStore::GetTextSelectingWithin() { return vbbuf::GetTextSelectingWithin(); }
-void SettingsBufferSelectionStore::SetCutStartOfTextLine(int n) { vbbuf::SetCutStartOfTextLine(n); }
-int SettingsBufferSelectionStore::GetCutStartOfTextLine() { return vbbuf::GetCutStartOfTextLine(); }
+void SettingsBufferSelectionStore::SetTextSelectingAtAll(bool on)
+{
+    vbbuf::SetTextSelectingAtAll(on);
+}
+bool SettingsBufferSelectionStore::GetTextSelectingAtAll()
+{
+    return vbbuf::GetTextSelectingAtAll();
+}
+void SettingsBufferSelectionStore::SetTextSelectingWithin(bool on)
+{
+    vbbuf::SetTextSelectingWithin(on);
+}
+bool SettingsBufferSelectionStore::GetTextSelectingWithin()
+{
+    return vbbuf::GetTextSelectingWithin();
+}
+void SettingsBufferSelectionStore::SetCutStartOfTextLine(int n)
+{
+    vbbuf::SetCutStartOfTextLine(n);
+}
+int SettingsBufferSelectionStore::GetCutStartOfTextLine()
+{
+    return vbbuf::GetCutStartOfTextLine();
+}
 
-namespace {
-bool ValidSlot(int slot) { return slot >= 1 && slot <= kSelectSlots; }
+namespace
+{
+bool ValidSlot(int slot)
+{
+    return slot >= 1 && slot <= kSelectSlots;
+}
 } // namespace
 
 TSelectTextFile_RecW MemorySelectionStore::GetTextSelectAtAllString(int slot)
 {
-    return ValidSlot(slot) ? atAllSlots[size_t(slot - 1)] : TSelectTextFile_RecW{};
+    return ValidSlot(slot) ? atAllSlots[size_t(slot - 1)] : TSelectTextFile_RecW {};
 }
 void MemorySelectionStore::SetTextSelectAtAllString(int slot, const TSelectTextFile_RecW &rec)
 {
@@ -101,7 +125,7 @@ void MemorySelectionStore::SetTextSelectAtAllString(int slot, const TSelectTextF
 }
 TSelectTextFile_RecW MemorySelectionStore::GetTextSelectWithinContext(int slot)
 {
-    return ValidSlot(slot) ? withinSlots[size_t(slot - 1)] : TSelectTextFile_RecW{};
+    return ValidSlot(slot) ? withinSlots[size_t(slot - 1)] : TSelectTextFile_RecW {};
 }
 void MemorySelectionStore::SetTextSelectWithinContext(int slot, const TSelectTextFile_RecW &rec)
 {
@@ -150,8 +174,7 @@ void SelectBetweenOK(SelectionStore &store, const SelectBetweenBoxes &boxes)
 // --- select-within ------------------------------------------------------------------------------
 
 SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxes &boxes,
-                                   int cutStartOfLine, bool ignoreTextsWithoutChoices,
-                                   const std::function<bool(int)> &confirmCut)
+    int cutStartOfLine, bool ignoreTextsWithoutChoices, const std::function<bool(int)> &confirmCut)
 {
     SelectWithinOutcome out;
     store.SetCutStartOfTextLine(0);
@@ -163,18 +186,19 @@ SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxe
             ++out.filled;
     for (int box = 1; box <= kSelectSlots; ++box) {
         const QString &text = boxes[size_t(box - 1)];
-        TSelectTextFile_RecW rec{};
+        TSelectTextFile_RecW rec {};
         if (!text.isEmpty()) {
             rec = StringToTSelectTextFile_RecW(text, SelectWithinTypeFromNumber(box));
-            if (box % 2 == 0 &&
-                TSelectTextFile_RecWToString(store.GetTextSelectWithinContext(box - 1)).isEmpty())
+            if (box % 2 == 0
+                && TSelectTextFile_RecWToString(store.GetTextSelectWithinContext(box - 1))
+                       .isEmpty())
                 out.endWithoutStart = true;
         }
         store.SetTextSelectWithinContext(box, rec);
     }
     const bool evenCount = out.filled % 2 == 0;
-    store.SetTextSelectingWithin((out.filled > 0 && evenCount) ||
-                                 store.GetCutStartOfTextLine() != 0);
+    store.SetTextSelectingWithin(
+        (out.filled > 0 && evenCount) || store.GetCutStartOfTextLine() != 0);
     out.accepted = !out.endWithoutStart && evenCount;
     if (out.accepted && ignoreTextsWithoutChoices) {
         for (int slot = 1; slot <= kSelectSlots; ++slot) {
@@ -182,7 +206,8 @@ SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxe
             if (rec.kind != swk_keep_start || TSelectTextFile_RecWToString(rec).isEmpty())
                 continue;
             for (int target = 1; target <= kSelectSlots; ++target) {
-                if (TSelectTextFile_RecWToString(store.GetTextSelectAtAllString(target)).isEmpty()) {
+                if (TSelectTextFile_RecWToString(store.GetTextSelectAtAllString(target))
+                        .isEmpty()) {
                     store.SetTextSelectAtAllString(target, rec);
                     store.SetTextSelectingAtAll(true);
                     break;
@@ -193,7 +218,10 @@ SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxe
     return out;
 }
 
-QString SelectWithinWarning() { return runtime::Msg(runtime::Text::VBSwitchOnNeedsSwitchOff); }
+QString SelectWithinWarning()
+{
+    return runtime::Msg(runtime::Text::VBSwitchOnNeedsSwitchOff);
+}
 
 // --- media markers ------------------------------------------------------------------------------
 
@@ -215,7 +243,7 @@ MediaMarkersView MediaMarkersToView(const TMediaMarkersRec &rec)
 
 TMediaMarkersRec MediaMarkersFromView(const MediaMarkersView &view, std::array<QString, 5> *shown)
 {
-    TMediaMarkersRec rec{};
+    TMediaMarkersRec rec {};
     for (int i = 0; i < 5; ++i) {
         QString ext = view.extensions[size_t(i)];
         if (ext.startsWith(QLatin1Char('*')))
@@ -225,7 +253,8 @@ TMediaMarkersRec MediaMarkersFromView(const MediaMarkersView &view, std::array<Q
             (*shown)[size_t(i)] = ext;
         vbbuf::CopyToFixed(rec.extensions[i], ext.toLower());
     }
-    rec.location_method = uint8_t(view.locationMethod == 0 ? 0 : (view.locationMethod == 1 ? 1 : 2));
+    rec.location_method
+        = uint8_t(view.locationMethod == 0 ? 0 : (view.locationMethod == 1 ? 1 : 2));
     rec.default_duration = view.defaultDuration;
     vbbuf::CopyToFixed(rec.filename_start, view.filenameStart);
     vbbuf::CopyToFixed(rec.duration_marker, view.durationMarker);

@@ -10,14 +10,15 @@
 #include <functional>
 #include <optional>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 using vbbuf::TMediaMarkersRec;
 using vbbuf::TSelectTextFile_RecW;
 
-constexpr int kSelectSlots = 28;          // slots 1..28 of each kind of selection
-constexpr int kSelectBetweenBoxes = 15;   // boxes 1..15 of the select-between dialog
-constexpr int kSelectRecTextChars = 245;  // text of a record, without its terminating zero
+constexpr int kSelectSlots = 28; // slots 1..28 of each kind of selection
+constexpr int kSelectBetweenBoxes = 15; // boxes 1..15 of the select-between dialog
+constexpr int kSelectRecTextChars = 245; // text of a record, without its terminating zero
 
 // Select-within kinds; slot 2k is the end of the section started by slot 2k-1.
 enum SelectWithinKind : uint8_t {
@@ -41,7 +42,8 @@ QString TSelectTextFile_RecWToString(const TSelectTextFile_RecW &rec);
 QString SelectBetweenHint(int number);
 
 // Where the selection settings live (the settings buffer, or memory in tests and tools).
-class SelectionStore {
+class SelectionStore
+{
 public:
     virtual ~SelectionStore() = default;
     virtual TSelectTextFile_RecW GetTextSelectAtAllString(int slot) = 0;
@@ -56,7 +58,8 @@ public:
     virtual int GetCutStartOfTextLine() = 0;
 };
 
-class SettingsBufferSelectionStore : public SelectionStore {
+class SettingsBufferSelectionStore : public SelectionStore
+{
 public:
     TSelectTextFile_RecW GetTextSelectAtAllString(int slot) override;
     void SetTextSelectAtAllString(int slot, const TSelectTextFile_RecW &rec) override;
@@ -70,7 +73,8 @@ public:
     int GetCutStartOfTextLine() override;
 };
 
-class MemorySelectionStore : public SelectionStore {
+class MemorySelectionStore : public SelectionStore
+{
 public:
     TSelectTextFile_RecW GetTextSelectAtAllString(int slot) override;
     void SetTextSelectAtAllString(int slot, const TSelectTextFile_RecW &rec) override;
@@ -83,8 +87,8 @@ public:
     void SetCutStartOfTextLine(int characters) override { cutStart = characters; }
     int GetCutStartOfTextLine() override { return cutStart; }
 
-    std::array<TSelectTextFile_RecW, kSelectSlots> atAllSlots{};
-    std::array<TSelectTextFile_RecW, kSelectSlots> withinSlots{};
+    std::array<TSelectTextFile_RecW, kSelectSlots> atAllSlots {};
+    std::array<TSelectTextFile_RecW, kSelectSlots> withinSlots {};
     bool atAll = false, within = false;
     int cutStart = 0;
 };
@@ -103,7 +107,7 @@ void SelectBetweenOK(SelectionStore &store, const SelectBetweenBoxes &boxes);
 using SelectWithinBoxes = std::array<QString, kSelectSlots>; // box n at [n-1]
 
 struct SelectWithinOutcome {
-    bool accepted = false;   // false: the warning is shown and the dialog stays open
+    bool accepted = false; // false: the warning is shown and the dialog stays open
     int filled = 0;
     bool endWithoutStart = false;
 };
@@ -111,8 +115,7 @@ struct SelectWithinOutcome {
 // The OK button. `confirmCut` asks whether to cut the given number of characters at the
 // start of every line (no callback: No). The records are stored whether or not accepted.
 SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxes &boxes,
-                                   int cutStartOfLine, bool ignoreTextsWithoutChoices,
-                                   const std::function<bool(int)> &confirmCut);
+    int cutStartOfLine, bool ignoreTextsWithoutChoices, const std::function<bool(int)> &confirmCut);
 // The warning shown when the entries are not accepted.
 QString SelectWithinWarning();
 constexpr int kSelectWithinHelpContext = 4620;
@@ -136,7 +139,7 @@ struct MediaMarkersView {
 MediaMarkersView MediaMarkersToView(const TMediaMarkersRec &rec);
 // The record to store; `shown` receives the extensions as the boxes then show them (one
 // leading "*" removed and trimmed, in the case typed).
-TMediaMarkersRec MediaMarkersFromView(const MediaMarkersView &view,
-                                      std::array<QString, 5> *shown = nullptr);
+TMediaMarkersRec MediaMarkersFromView(
+    const MediaMarkersView &view, std::array<QString, 5> *shown = nullptr);
 
 } // namespace vb::markup

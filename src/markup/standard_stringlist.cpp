@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace vb::markup {
-
+namespace vb::markup
+{
 
 bool TStandardStringlist::LoadFromFile(const QString &fileName)
 {
@@ -25,10 +25,12 @@ bool TStandardStringlist::LoadFromFile(const QString &fileName)
         if (i < n && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
             continue;
         const QString line = text.mid(start, i - start);
-        if (i < n && text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+        if (i < n && text.at(i) == QLatin1Char('\r') && i + 1 < n
+            && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))
+            || line.startsWith(QLatin1Char('[')))
             continue;
         append(line);
     }

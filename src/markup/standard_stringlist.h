@@ -5,12 +5,17 @@
 #include <QString>
 #include <QStringList>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
-class TStandardStringlist : public QStringList {
+class TStandardStringlist : public QStringList
+{
 public:
     TStandardStringlist() = default;
-    explicit TStandardStringlist(const QString &header) : header(header) {}
+    explicit TStandardStringlist(const QString &header)
+        : header(header)
+    {
+    }
 
     // Reads the lines of the file (a byte-order mark selects UTF-8 or UTF-16, otherwise the
     // ANSI code page), leaving out empty lines and comment lines (first character ";" or

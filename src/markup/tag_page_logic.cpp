@@ -8,13 +8,15 @@
 
 #include <QDir>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 using runtime::Msg;
 using runtime::Msgf;
 using runtime::Text;
 
-namespace {
+namespace
+{
 
 constexpr int kKeepReportLines = 1001;
 constexpr int kOtherReportLines = 201;
@@ -72,7 +74,8 @@ TagPageEnvironment SettingsBufferTagPageEnvironment()
     return env;
 }
 
-TTagsPageLogic::TTagsPageLogic(TagPageEnvironment env) : m_env(std::move(env))
+TTagsPageLogic::TTagsPageLogic(TagPageEnvironment env)
+    : m_env(std::move(env))
 {
     for (QString &caption : m_captions)
         caption = Msg(Text::VBLoadCaption);
@@ -97,26 +100,25 @@ void TTagsPageLogic::LoadButtonClick(TagListKind kind, const QString &fileName)
             m_env.tellTools();
         return;
     }
-    if (fileName.isEmpty() || !runtime::DriveAndFileExist(fileName) ||
-        QFileInfo(fileName).isDir())
+    if (fileName.isEmpty() || !runtime::DriveAndFileExist(fileName) || QFileInfo(fileName).isDir())
         return;
 
     if (kind == TagListKind::Entities || !m_lists[k]) {
         switch (kind) {
         case TagListKind::Keep: {
-            auto keep = std::make_unique<TTagsToKeepList>(m_env.localeId, m_env.keptValue,
-                                                          m_env.tempFolder);
+            auto keep = std::make_unique<TTagsToKeepList>(
+                m_env.localeId, m_env.keptValue, m_env.tempFolder);
             keep->setColourStyle(m_env.colourStyle);
             m_lists[k] = std::move(keep);
             break;
         }
         case TagListKind::Exclude:
-            m_lists[k] = std::make_unique<TTagsToDeleteList>(m_env.localeId, m_env.keptValue,
-                                                             m_env.tempFolder);
+            m_lists[k] = std::make_unique<TTagsToDeleteList>(
+                m_env.localeId, m_env.keptValue, m_env.tempFolder);
             break;
         case TagListKind::Entities:
-            m_lists[k] = std::make_unique<TTagsToTranslateList>(m_env.localeId, m_env.keptValue,
-                                                                m_env.tempFolder);
+            m_lists[k] = std::make_unique<TTagsToTranslateList>(
+                m_env.localeId, m_env.keptValue, m_env.tempFolder);
             break;
         }
     }
@@ -132,8 +134,8 @@ void TTagsPageLogic::LoadButtonClick(TagListKind kind, const QString &fileName)
         m_env.showReport(BuildReport(kind, list));
     if (m_env.setWanted && m_env.setWanted(kind, list.Count()) && m_env.tellTools)
         m_env.tellTools();
-    m_captions[k] = QStringLiteral("(") + runtime::IntToDecStr(list.Count()) +
-                    QStringLiteral(") ") + Msg(Text::VBClearCaption);
+    m_captions[k] = QStringLiteral("(") + runtime::IntToDecStr(list.Count()) + QStringLiteral(") ")
+        + Msg(Text::VBClearCaption);
     if (kind == TagListKind::Keep && m_env.afterKeepListLoaded)
         m_env.afterKeepListLoaded();
     if (m_env.processMessages)
@@ -143,12 +145,12 @@ void TTagsPageLogic::LoadButtonClick(TagListKind kind, const QString &fileName)
 TagLoadReport TTagsPageLogic::BuildReport(TagListKind kind, const TBaseSwapList &list)
 {
     TagLoadReport report;
-    report.message = Msg(kind == TagListKind::Entities ? Text::VBTagsToTranslate : Text::VBTagFile) +
-                     QStringLiteral(": ") + Msgf(Text::VBNmanyEntriesFound, list.Count());
+    report.message = Msg(kind == TagListKind::Entities ? Text::VBTagsToTranslate : Text::VBTagFile)
+        + QStringLiteral(": ") + Msgf(Text::VBNmanyEntriesFound, list.Count());
     TColourWideStringList &lines = report.lines;
     if (list.unusual_count > 0)
         lines.Add(Msg(Text::VBUNusualLine) + QStringLiteral(": (%1)").arg(list.unusual_count), 0,
-                  0x00FFFF);
+            0x00FFFF);
     const int limit = kind == TagListKind::Keep ? kKeepReportLines : kOtherReportLines;
     const int shown = std::min(list.Count(), limit);
     if (kind == TagListKind::Entities) {
@@ -168,8 +170,8 @@ TagLoadReport TTagsPageLogic::BuildReport(TagListKind kind, const TBaseSwapList 
             QString description = rec.description;
             if (description.isEmpty() && rec.added.isTagForTagStringOnlyDisplay)
                 description = QStringLiteral("tagstring_only");
-            QString line = QLatin1Char('"') + rec.tag + QStringLiteral("\"\t") + description +
-                           QLatin1Char(' ');
+            QString line = QLatin1Char('"') + rec.tag + QStringLiteral("\"\t") + description
+                + QLatin1Char(' ');
             if (rec.tag_type == on_tag)
                 line += QStringLiteral("(on");
             else if (rec.tag_type == off_tag)
@@ -190,16 +192,17 @@ TagLoadReport TTagsPageLogic::BuildReport(TagListKind kind, const TBaseSwapList 
 void TTagsPageLogic::ApplyCustomTagSet(const TCustomTagArray &set, const QString &userFolder)
 {
     AutoLoadingCustomTagFiles = true;
-    for (const TagListKind kind : {TagListKind::Keep, TagListKind::Exclude, TagListKind::Entities})
+    for (const TagListKind kind :
+        { TagListKind::Keep, TagListKind::Exclude, TagListKind::Entities })
         if (ShowsCount(kind))
             LoadButtonClick(kind, QString());
     const struct {
         TagListKind kind;
         TCustomtagtype field;
     } order[] = {
-        {TagListKind::Entities, tct_translate_file},
-        {TagListKind::Keep, tct_tag_file},
-        {TagListKind::Exclude, tct_tag_exclude_file},
+        { TagListKind::Entities, tct_translate_file },
+        { TagListKind::Keep, tct_tag_file },
+        { TagListKind::Exclude, tct_tag_exclude_file },
     };
     for (const auto &step : order) {
         const QString bare = set[step.field];

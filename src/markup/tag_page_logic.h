@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 enum class TagListKind { Keep = 0, Exclude = 1, Entities = 2 };
 
@@ -25,9 +26,9 @@ struct TagLoadReport {
 };
 
 struct TagPageEnvironment {
-    uint32_t localeId = 0;  // the text settings' locale identifier
+    uint32_t localeId = 0; // the text settings' locale identifier
     uint16_t keptValue = 0; // a second value of the text settings the lists keep
-    QString tempFolder;     // where the swap files go
+    QString tempFolder; // where the swap files go
     TagColourStyle colourStyle;
     TagListHooks hooks; // questions and warnings while reading
 
@@ -49,9 +50,9 @@ struct TagPageEnvironment {
 
     // Applying a custom tag set.
     std::function<void(TagListKind, const QString &)> showFilename; // the group's file edit
-    std::function<void(const QString &)> showIgnoreString;         // "Mark-up to ignore"
-    std::function<void(const QString &)> showHeaderString;         // "Document header ends:"
-    std::function<void()> postCustomTagsApplied;                    // notification 562
+    std::function<void(const QString &)> showIgnoreString; // "Mark-up to ignore"
+    std::function<void(const QString &)> showHeaderString; // "Document header ends:"
+    std::function<void()> postCustomTagsApplied; // notification 562
     std::function<void()> storeTagsPage;
 };
 
@@ -60,7 +61,8 @@ struct TagPageEnvironment {
 // left for the caller to add.
 TagPageEnvironment SettingsBufferTagPageEnvironment();
 
-class TTagsPageLogic {
+class TTagsPageLogic
+{
 public:
     explicit TTagsPageLogic(TagPageEnvironment env);
     ~TTagsPageLogic();

@@ -11,7 +11,8 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 using runtime::ByteReader;
 using runtime::ByteWriter;
@@ -19,7 +20,8 @@ using runtime::Msg;
 using runtime::Msgf;
 using runtime::Text;
 
-namespace {
+namespace
+{
 
 constexpr int kHelpTagFiles = 1850;
 
@@ -36,7 +38,7 @@ QString WithDelimiter(const QString &folder)
 
 std::array<uint8_t, kStoredTagPlainSize> StoredTagPlainBytes(const TStoredTagRec &rec)
 {
-    std::array<uint8_t, kStoredTagPlainSize> b{};
+    std::array<uint8_t, kStoredTagPlainSize> b {};
     b[0] = rec.tag_type;
     qToLittleEndian<int16_t>(rec.partner, b.data() + 1);
     b[3] = rec.isMediaTag ? 1 : 0;
@@ -130,7 +132,9 @@ void TTranslateTagStringItem::SetBase() const
 // --- the base list ----------------------------------------------------------------------------
 
 TBaseSwapList::TBaseSwapList(uint32_t localeId, uint16_t keptValue, const QString &tempFolder)
-    : locale_id(localeId), m_tempFolder(tempFolder), m_keptValue(keptValue)
+    : locale_id(localeId)
+    , m_tempFolder(tempFolder)
+    , m_keptValue(keptValue)
 {
 }
 
@@ -218,8 +222,8 @@ void TBaseSwapList::ReadFromUserBytes(const QByteArray &bytes, const QString &fi
     QByteArray narrow = bytes;
     const qsizetype hole = narrow.indexOf('\0');
     if (hole >= 0) {
-        const QString question = fileName + Msgf(Text::VBHasaHoleAtBytes, qint64(hole)) +
-                                 QStringLiteral(": ") + Msg(Text::VBContinue);
+        const QString question = fileName + Msgf(Text::VBHasaHoleAtBytes, qint64(hole))
+            + QStringLiteral(": ") + Msg(Text::VBContinue);
         if (!Ask(Msg(Text::VBWarning), question, 0))
             return;
         narrow.truncate(hole);
@@ -230,12 +234,12 @@ void TBaseSwapList::ReadFromUserBytes(const QByteArray &bytes, const QString &fi
 void TBaseSwapList::Tokenise(const QString &text, bool wide)
 {
     const auto isStop = [wide](char16_t c) {
-        return c == 0 || c == 10 || c == 13 || c == 12 || c == u'"' || c == u',' ||
-               (wide && (c == 11 || c == 0x2029));
+        return c == 0 || c == 10 || c == 13 || c == 12 || c == u'"' || c == u','
+            || (wide && (c == 11 || c == 0x2029));
     };
     const auto isLineEnd = [wide](char16_t c) {
-        return c == 0 || c == 10 || c == 13 || c == 12 ||
-               (wide && (c == 11 || c == 0x2028 || c == 0x2029));
+        return c == 0 || c == 10 || c == 13 || c == 12
+            || (wide && (c == 11 || c == 0x2028 || c == 0x2029));
     };
     const qsizetype n = text.size();
     const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
@@ -378,8 +382,8 @@ int32_t TagColourFromName(const QString &name)
         return NameToWebColour(QStringLiteral("DarkSeaGreen"));
     if (up == QLatin1String("LIGHT PURPLE"))
         return NameToWebColour(QStringLiteral("Orchid"));
-    if (up == QLatin1String("GREY") || up == QLatin1String("DARK GREY") ||
-        up == QLatin1String("MEDIUM GREY")) {
+    if (up == QLatin1String("GREY") || up == QLatin1String("DARK GREY")
+        || up == QLatin1String("MEDIUM GREY")) {
         noSpaces.replace(QLatin1String("GREY"), QLatin1String("GRAY"));
         return NameToWebColour(noSpaces);
     }
@@ -387,7 +391,8 @@ int32_t TagColourFromName(const QString &name)
     return NameToWebColour(noSpaces);
 }
 
-namespace {
+namespace
+{
 
 // Finds a valued option (text followed by a double quote) and cuts it with its value out of
 // `entry`. Returns 0 when absent, 1 when found (value set), -1 when its closing quote is
@@ -428,7 +433,7 @@ void TTagsToKeepList::AddFromUserString(const QString &userEntry)
     rec.background_colour = m_style.tagBackground;
 
     QString entry = userEntry;
-    for (const QLatin1String option : {QLatin1String(" /colour="), QLatin1String(" /color=")}) {
+    for (const QLatin1String option : { QLatin1String(" /colour="), QLatin1String(" /color=") }) {
         QString value;
         const int found = TakeValuedOption(entry, option, value);
         if (found < 0) {
@@ -498,10 +503,10 @@ int TTagsToKeepList::IndexOf(const TStoredTagRec &r) const
 {
     for (int i = 0; i < Count(); ++i) {
         const TStoredTagRec &x = static_cast<const TTagStringItem *>(Item(i))->rec;
-        if (x.tag_type == r.tag_type && x.partner == r.partner && x.isMediaTag == r.isMediaTag &&
-            x.tag == r.tag && x.description == r.description &&
-            x.background_colour == r.background_colour &&
-            x.foreground_colour == r.foreground_colour)
+        if (x.tag_type == r.tag_type && x.partner == r.partner && x.isMediaTag == r.isMediaTag
+            && x.tag == r.tag && x.description == r.description
+            && x.background_colour == r.background_colour
+            && x.foreground_colour == r.foreground_colour)
             return i;
     }
     return -1;
@@ -515,7 +520,7 @@ void TTagsToKeepList::CheckTagPartners()
     const int n = Count();
     struct Group {
         int size = 0;
-        int first[2] = {-1, -1}; // first item of kind on (0) and off (1)
+        int first[2] = { -1, -1 }; // first item of kind on (0) and off (1)
     };
     QHash<QString, int> groupOf;
     std::vector<Group> groups;
@@ -564,8 +569,8 @@ void TTagsToKeepList::CheckTagPartners()
     }
 }
 
-TTagsToDeleteList::TTagsToDeleteList(uint32_t localeId, uint16_t keptValue,
-                                     const QString &tempFolder)
+TTagsToDeleteList::TTagsToDeleteList(
+    uint32_t localeId, uint16_t keptValue, const QString &tempFolder)
     : TTagRecList(localeId, keptValue, tempFolder)
 {
     list_name = Msg(Text::VBTags);
@@ -606,7 +611,10 @@ void TTagsToDeleteList::AddFromUserString(const QString &userEntry)
 
 // --- entity list ------------------------------------------------------------------------------
 
-bool IsHashOrBrace(QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('{'); }
+bool IsHashOrBrace(QChar c)
+{
+    return c == QLatin1Char('#') || c == QLatin1Char('{');
+}
 
 int32_t MyFormatValidNumberStr(const QString &text)
 {
@@ -626,8 +634,8 @@ int32_t MyFormatValidNumberStr(const QString &text)
     if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         base = 16;
         s.remove(0, 2);
-    } else if (s.startsWith(QLatin1Char('x'), Qt::CaseInsensitive) ||
-               s.startsWith(QLatin1Char('$'))) {
+    } else if (s.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1Char('$'))) {
         base = 16;
         s.remove(0, 1);
     }
@@ -650,8 +658,8 @@ int32_t MyFormatValidNumberStr(const QString &text)
     return value > 0xFFFF ? -1 : int32_t(value);
 }
 
-TTagsToTranslateList::TTagsToTranslateList(uint32_t localeId, uint16_t keptValue,
-                                           const QString &tempFolder)
+TTagsToTranslateList::TTagsToTranslateList(
+    uint32_t localeId, uint16_t keptValue, const QString &tempFolder)
     : TBaseSwapList(localeId, keptValue, tempFolder)
 {
     list_name = Msg(Text::VBCharacterEntities);

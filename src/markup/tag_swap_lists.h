@@ -14,7 +14,8 @@
 #include <optional>
 #include <vector>
 
-namespace vb::markup {
+namespace vb::markup
+{
 
 enum TTag_OnOffUnique : uint8_t {
     unique_tag = 0,
@@ -26,8 +27,8 @@ enum TTag_OnOffUnique : uint8_t {
 // Extension block of a stored tag: 72 bytes, only the first flag is ever set.
 struct TAddedTagData {
     bool isTagForTagStringOnlyDisplay = false;
-    std::array<uint8_t, 7> bools{};
-    std::array<uint8_t, 64> extras{};
+    std::array<uint8_t, 7> bools {};
+    std::array<uint8_t, 64> extras {};
 };
 
 // One tag of the keep or delete list. Its plain part is stored as 84 bytes:
@@ -73,16 +74,20 @@ struct TagListHooks {
 
 // The colour style's colours a keep list needs (0x00BBGGRR).
 struct TagColourStyle {
-    int32_t tagText = 0x00800000;       // navy
+    int32_t tagText = 0x00800000; // navy
     int32_t tagBackground = 0x00FFFFFF; // white
-    int32_t background = 0x00FFFFFF;    // ordinary text background
+    int32_t background = 0x00FFFFFF; // ordinary text background
 };
 
 class TBaseSwapList;
 
-class TTagListObj {
+class TTagListObj
+{
 public:
-    explicit TTagListObj(TBaseSwapList *owner) : owner(owner) {}
+    explicit TTagListObj(TBaseSwapList *owner)
+        : owner(owner)
+    {
+    }
     virtual ~TTagListObj() = default;
     virtual bool ReadFromStream(runtime::ByteReader &r) = 0;
     virtual bool SaveToStream(runtime::ByteWriter &w) const = 0;
@@ -91,7 +96,8 @@ public:
     TBaseSwapList *owner;
 };
 
-class TTagStringItem : public TTagListObj {
+class TTagStringItem : public TTagListObj
+{
 public:
     using TTagListObj::TTagListObj;
     bool ReadFromStream(runtime::ByteReader &r) override;
@@ -101,7 +107,8 @@ public:
     TStoredTagRec rec;
 };
 
-class TTranslateTagStringItem : public TTagListObj {
+class TTranslateTagStringItem : public TTagListObj
+{
 public:
     using TTagListObj::TTagListObj;
     bool ReadFromStream(runtime::ByteReader &r) override;
@@ -111,7 +118,8 @@ public:
     TTranslateTagRec rec;
 };
 
-class TBaseSwapList {
+class TBaseSwapList
+{
 public:
     // `tempFolder` is the suite's temporary folder, where the swap file lives.
     TBaseSwapList(uint32_t localeId, uint16_t keptValue, const QString &tempFolder);
@@ -165,7 +173,8 @@ protected:
 };
 
 // Shared by the keep and delete lists.
-class TTagRecList : public TBaseSwapList {
+class TTagRecList : public TBaseSwapList
+{
 public:
     using TBaseSwapList::TBaseSwapList;
     std::unique_ptr<TTagListObj> CreateBlank() override;
@@ -175,7 +184,8 @@ public:
     TStoredTagRec &BaseRec() { return static_cast<TTagStringItem *>(base_item.get())->rec; }
 };
 
-class TTagsToKeepList : public TTagRecList {
+class TTagsToKeepList : public TTagRecList
+{
 public:
     TTagsToKeepList(uint32_t localeId, uint16_t keptValue, const QString &tempFolder);
     void AddFromUserString(const QString &entry) override;
@@ -191,14 +201,16 @@ private:
     TagColourStyle m_style;
 };
 
-class TTagsToDeleteList : public TTagRecList {
+class TTagsToDeleteList : public TTagRecList
+{
 public:
     TTagsToDeleteList(uint32_t localeId, uint16_t keptValue, const QString &tempFolder);
     void AddFromUserString(const QString &entry) override;
     QString TempFilename() const override;
 };
 
-class TTagsToTranslateList : public TBaseSwapList {
+class TTagsToTranslateList : public TBaseSwapList
+{
 public:
     TTagsToTranslateList(uint32_t localeId, uint16_t keptValue, const QString &tempFolder);
     void AddFromUserString(const QString &entry) override;

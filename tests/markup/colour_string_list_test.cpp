@@ -7,10 +7,11 @@
 
 using namespace vb::markup;
 
-namespace {
+namespace
+{
 
 struct Drawn {
-    QImage image{300, 24, QImage::Format_RGB32};
+    QImage image { 300, 24, QImage::Format_RGB32 };
     int w = 0, sp = 0;
     Drawn(const TColourWideStringList &list, int index, int icon)
     {
@@ -44,16 +45,16 @@ TEST(ColourWideStringList, DrawsLinesInTheirColours)
 {
     QPixmap icon(24, 24);
     icon.fill(Qt::blue);
-    const QList<QPixmap> images{icon};
+    const QList<QPixmap> images { icon };
     TColourWideStringList list;
     list.Add("MMMM", -1, -1);
-    list.Add("MMMM", 0x0000FF, 0x00FFFF);      // red on yellow
-    list.Add("MMMM", -2, 0x00FFFF);            // media line: icon, black on yellow
+    list.Add("MMMM", 0x0000FF, 0x00FFFF); // red on yellow
+    list.Add("MMMM", -2, 0x00FFFF); // media line: icon, black on yellow
     list.AddObject("no holder", nullptr);
 
     const Drawn plain(list, 0, -1);
-    EXPECT_FALSE(plain.has(QColor(128, 128, 128)));  // the whole rectangle filled white
-    EXPECT_FALSE(plain.hasDark(0, plain.w));          // the text starts at the width of "XX"
+    EXPECT_FALSE(plain.has(QColor(128, 128, 128))); // the whole rectangle filled white
+    EXPECT_FALSE(plain.hasDark(0, plain.w)); // the text starts at the width of "XX"
     EXPECT_TRUE(plain.hasDark(plain.w, 300));
 
     const Drawn coloured(list, 1, -1);
@@ -69,7 +70,7 @@ TEST(ColourWideStringList, DrawsLinesInTheirColours)
     // A coloured line with an icon index but no media mark draws no icon.
     EXPECT_FALSE(Drawn(list, 1, 0).has(QColor(Qt::blue)));
 
-    for (const int index : {-1, 3, 4}) {
+    for (const int index : { -1, 3, 4 }) {
         const Drawn nothing(list, index, -1);
         EXPECT_FALSE(nothing.has(QColor(Qt::white))) << index;
     }

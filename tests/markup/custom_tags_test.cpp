@@ -7,7 +7,8 @@
 
 using namespace vb::markup;
 
-namespace {
+namespace
+{
 
 TCustomTagArray MakeSet(const QString &name, bool isDefault)
 {
@@ -23,7 +24,7 @@ TCustomTagArray MakeSet(const QString &name, bool isDefault)
 struct Fixture {
     QTemporaryDir dir;
     TEntityRecList entities;
-    TCustomTagList list{dir.path()};
+    TCustomTagList list { dir.path() };
     Fixture() { list.setEntityList(&entities); }
     void writeFile(const QByteArray &bytes)
     {
@@ -62,7 +63,7 @@ TEST(CustomTags, WrittenLayoutAndReadBack)
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.Set(0), fx.list.Set(0));
     EXPECT_EQ(back.Set(1), fx.list.Set(1));
-    EXPECT_EQ(back.Set(2), TCustomTagArray{});
+    EXPECT_EQ(back.Set(2), TCustomTagArray {});
 
     back.ClearDefaultsExcept(1);
     EXPECT_EQ(back.Set(1)[tct_default], CustomTagNoWord());
@@ -76,26 +77,24 @@ TEST(CustomTags, ReadingRules)
         int defaultIndex;
         std::vector<std::vector<std::pair<TCustomtagtype, const char *>>> sets;
     } cases[] = {
-        {"two defaults: the first wins",
-         "<tagset><name>a</name><default>yes</default></tagset>"
-         "<tagset><name>b</name><default>yes</default></tagset>",
-         0,
-         {{{tct_name, "a"}, {tct_default, "yes"}}, {{tct_name, "b"}, {tct_default, "yes"}}}},
-        {"elements out of order lose the earlier fields",
-         "<tagset><header_string>h</header_string><name>n</name><tag_file>t</tag_file></tagset>",
-         -1,
-         {{{tct_name, "n"}, {tct_tag_file, "t"}}}},
-        {"quoted values lose their quotes; a repeated element's later value wins",
-         "<tagset><name>\"quoted\"</name><name>later</name><tag_file>\"</tag_file>"
-         "<ignore_string>\"&gt;\"</ignore_string></tagset>",
-         -1,
-         {{{tct_name, "later"}, {tct_tag_file, "\""}, {tct_ignore_string, ">"}}}},
-        {"a set without its closing tag is ignored; a field without its closing tag is empty",
-         "<tagset><name>x</name><default>yes</tagset><tagset><name>y",
-         -1,
-         {{{tct_name, "x"}}}},
-        {"a quoted yes is not the yes word", "<tagset><default>\"yes\"</default></tagset>", -1,
-         {{{tct_default, "yes"}}}},
+        { "two defaults: the first wins",
+            "<tagset><name>a</name><default>yes</default></tagset>"
+            "<tagset><name>b</name><default>yes</default></tagset>",
+            0,
+            { { { tct_name, "a" }, { tct_default, "yes" } },
+                { { tct_name, "b" }, { tct_default, "yes" } } } },
+        { "elements out of order lose the earlier fields",
+            "<tagset><header_string>h</header_string><name>n</name><tag_file>t</tag_file></tagset>",
+            -1, { { { tct_name, "n" }, { tct_tag_file, "t" } } } },
+        { "quoted values lose their quotes; a repeated element's later value wins",
+            "<tagset><name>\"quoted\"</name><name>later</name><tag_file>\"</tag_file>"
+            "<ignore_string>\"&gt;\"</ignore_string></tagset>",
+            -1, { { { tct_name, "later" }, { tct_tag_file, "\"" }, { tct_ignore_string, ">" } } } },
+        { "a set without its closing tag is ignored; a field without its closing tag is empty",
+            "<tagset><name>x</name><default>yes</tagset><tagset><name>y", -1,
+            { { { tct_name, "x" } } } },
+        { "a quoted yes is not the yes word", "<tagset><default>\"yes\"</default></tagset>", -1,
+            { { { tct_default, "yes" } } } },
     };
     for (const auto &c : cases) {
         Fixture fx;

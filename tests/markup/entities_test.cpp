@@ -15,19 +15,15 @@ TEST(EntityRecList, EntryLines)
         const char *human;
         int32_t char_num;
     } cases[] = {
-        {"&gt; 62", true, "&gt;", 62},
-        {"&gt;\t62", true, "&gt;", 62},
-        {"&gt;\t 62 ", true, "&gt;", 62},
-        {"&x; $41", true, "&x;", 0x41},
-        {"&x; 0x42", true, "&x;", 0x42},
-        {"&e; é", true, "&e;", 0xE9},
-        {"&e; ab", true, "&e;", 'a'},
-        {"&z; ", true, "&z;", 0},
-        {"&a b\t60", true, "&a b", 60},   // the tab wins over the earlier space
-        {"& 5", true, "&", 5},
-        {" &x 5", false, "", 0},          // the line must begin with the ampersand
-        {"gt; 62", false, "", 0},         // no ampersand
-        {"&gt;", false, "", 0},           // no separator
+        { "&gt; 62", true, "&gt;", 62 }, { "&gt;\t62", true, "&gt;", 62 },
+        { "&gt;\t 62 ", true, "&gt;", 62 }, { "&x; $41", true, "&x;", 0x41 },
+        { "&x; 0x42", true, "&x;", 0x42 }, { "&e; é", true, "&e;", 0xE9 },
+        { "&e; ab", true, "&e;", 'a' }, { "&z; ", true, "&z;", 0 },
+        { "&a b\t60", true, "&a b", 60 }, // the tab wins over the earlier space
+        { "& 5", true, "&", 5 },
+        { " &x 5", false, "", 0 }, // the line must begin with the ampersand
+        { "gt; 62", false, "", 0 }, // no ampersand
+        { "&gt;", false, "", 0 }, // no separator
     };
     for (const auto &c : cases) {
         TEntityRecList list;
@@ -50,12 +46,12 @@ TEST(EntityRecList, EncodeAndDecode)
     const struct {
         const char *in, *out;
     } cases[] = {
-        {"a &gt; b &#65; &#x42; &nosuch; &", "a > b A B &nosuch; &"},
-        {"&GT; &lt;&ast;", "> <*"},
-        {"&#0; &#; &#x; &#X41; &#66", "&#0; &#; &#x; &#X41; B"},
-        {"&#65601;x", "Ax"}, // the low 16 bits of the code
-        {"&&gt;", "&>"},
-        {"&gt", "&gt"},
+        { "a &gt; b &#65; &#x42; &nosuch; &", "a > b A B &nosuch; &" },
+        { "&GT; &lt;&ast;", "> <*" },
+        { "&#0; &#; &#x; &#X41; &#66", "&#0; &#; &#x; &#X41; B" },
+        { "&#65601;x", "Ax" }, // the low 16 bits of the code
+        { "&&gt;", "&>" },
+        { "&gt", "&gt" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(list.Decode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -82,8 +78,9 @@ TEST(StandardStringlist, LoadSkipsCommentsAndSaveWritesHeader)
     ASSERT_TRUE(list.SaveToFile(name));
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("; VERBARIUM TOOLS\r\n; HEADER\r\n; syntax\r\n\r\n"
-                                      "a.mp3 -> http://x/a.mp3\r\ncaf\xE9.ogg\r\n"));
+    EXPECT_EQ(f.readAll(),
+        QByteArray("; VERBARIUM TOOLS\r\n; HEADER\r\n; syntax\r\n\r\n"
+                   "a.mp3 -> http://x/a.mp3\r\ncaf\xE9.ogg\r\n"));
     f.close();
 
     TStandardStringlist back;
@@ -96,7 +93,7 @@ TEST(StandardStringlist, LoadSkipsCommentsAndSaveWritesHeader)
     w.write("\xEF\xBB\xBFx\n[section]\r\n\r\n\xD0\x96.wav\r; last");
     w.close();
     ASSERT_TRUE(back.LoadFromFile(name));
-    EXPECT_EQ(QStringList(back), (QStringList{"x", QString::fromUtf8("\u0416.wav")}));
+    EXPECT_EQ(QStringList(back), (QStringList { "x", QString::fromUtf8("\u0416.wav") }));
     ASSERT_TRUE(back.SaveToFile(name));
     TStandardStringlist again;
     again.LoadFromFile(name);

@@ -7,7 +7,7 @@ using namespace vb::markup;
 
 TEST(SelectionRecords, KindsAndConversion)
 {
-    const uint8_t between[16] = {0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4};
+    const uint8_t between[16] = { 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4 };
     for (int n = 0; n <= 15; ++n)
         EXPECT_EQ(SelectAtAllTypeFromNumber(n), between[n]) << n;
     EXPECT_EQ(SelectAtAllTypeFromNumber(16), 0);
@@ -44,7 +44,7 @@ TEST(SelectBetween, ShowAndOK)
     EXPECT_EQ(shown[0], "alpha");
     EXPECT_EQ(shown[1], "gamma");
     EXPECT_EQ(shown[12], "omega"); // the first box of set 4
-    SelectBetweenOK(store, SelectBetweenBoxes{});
+    SelectBetweenOK(store, SelectBetweenBoxes {});
     EXPECT_FALSE(store.atAll);
 }
 
@@ -58,12 +58,12 @@ TEST(SelectWithin, Rules)
         bool accepted, flag;
         int storedCut;
     } cases[] = {
-        {"only an end box", {{2, "</body>"}}, 0, false, false, false, 0},
-        {"two start boxes", {{1, "<a>"}, {3, "<b>"}}, 0, false, true, true, 0},
-        {"a pair", {{1, "<a>"}, {2, "</a>"}}, 0, false, true, true, 0},
-        {"odd count", {{1, "<a>"}, {2, "</a>"}, {15, "<x>"}}, 0, false, false, false, 0},
-        {"cut confirmed", {}, 5, true, true, true, 5},
-        {"cut declined", {}, 5, false, true, false, 0},
+        { "only an end box", { { 2, "</body>" } }, 0, false, false, false, 0 },
+        { "two start boxes", { { 1, "<a>" }, { 3, "<b>" } }, 0, false, true, true, 0 },
+        { "a pair", { { 1, "<a>" }, { 2, "</a>" } }, 0, false, true, true, 0 },
+        { "odd count", { { 1, "<a>" }, { 2, "</a>" }, { 15, "<x>" } }, 0, false, false, false, 0 },
+        { "cut confirmed", {}, 5, true, true, true, 5 },
+        { "cut declined", {}, 5, false, true, false, 0 },
     };
     for (const auto &c : cases) {
         MemorySelectionStore store;
@@ -108,7 +108,7 @@ TEST(SelectWithin, KeepStartsJoinTheSelectBetweenStrings)
 TEST(MediaMarkers, ExtensionsAndFields)
 {
     MediaMarkersView view;
-    view.extensions = {"*.MP3", " WAV ", "**ogg", "", "avi"};
+    view.extensions = { "*.MP3", " WAV ", "**ogg", "", "avi" };
     view.locationMethod = 7;
     view.filenameStart = QString(40, QLatin1Char('f'));
     view.durationMarker = "dur=";
@@ -117,9 +117,9 @@ TEST(MediaMarkers, ExtensionsAndFields)
     view.mediaFolder = "/media";
     std::array<QString, 5> shown;
     const TMediaMarkersRec rec = MediaMarkersFromView(view, &shown);
-    EXPECT_EQ(shown, (std::array<QString, 5>{".MP3", "WAV", "*ogg", "", "avi"}));
+    EXPECT_EQ(shown, (std::array<QString, 5> { ".MP3", "WAV", "*ogg", "", "avi" }));
     const MediaMarkersView back = MediaMarkersToView(rec);
-    EXPECT_EQ(back.extensions, (std::array<QString, 5>{".mp3", "wav", "*ogg", "", "avi"}));
+    EXPECT_EQ(back.extensions, (std::array<QString, 5> { ".mp3", "wav", "*ogg", "", "avi" }));
     EXPECT_EQ(back.locationMethod, 2);
     EXPECT_EQ(back.filenameStart.size(), 30);
     EXPECT_EQ(back.durationMarker, "dur=");
@@ -127,7 +127,7 @@ TEST(MediaMarkers, ExtensionsAndFields)
     EXPECT_EQ(back.growShrink, 1.5f);
     EXPECT_EQ(back.mediaFolder, "/media");
     const auto *bytes = reinterpret_cast<const uint8_t *>(&rec);
-    EXPECT_EQ(bytes[1156], '.');   // first extension slot
-    EXPECT_EQ(bytes[1108], 12);    // default duration
+    EXPECT_EQ(bytes[1156], '.'); // first extension slot
+    EXPECT_EQ(bytes[1108], 12); // default duration
     EXPECT_EQ(rec.extensions[5][0], 0); // slot 6 stays empty
 }

@@ -3,12 +3,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace vb::markup;
 
-namespace {
+namespace
+{
 
 constexpr int32_t kRed = 0x0000FF, kYellow = 0x00FFFF, kBlue = 0xFF0000;
 
@@ -51,7 +52,7 @@ TEST(KeepList, EntriesOptionsAndColours)
 {
     Fixture fx;
     TTagsToKeepList list(0, 0, fx.dir.path());
-    TagColourStyle style{0x112233, 0x445566, 0x778899};
+    TagColourStyle style { 0x112233, 0x445566, 0x778899 };
     list.setColourStyle(style);
     const QString file = fx.write("<b> /colour=\"red on yellow\", <i>\r\n"
                                   "<x> /color=\"Blue on BLUE\"\r\n"
@@ -62,14 +63,14 @@ TEST(KeepList, EntriesOptionsAndColours)
                                   "<>\n"
                                   "<u> /colour=\"red\n");
     ASSERT_TRUE(list.ReadFromUserSpecifiedFile(file));
-    ASSERT_EQ(Tags(list), (std::vector<QString>{"<b>", "<i>", "<x>", "<y>", "<d>", "<t>"}));
+    ASSERT_EQ(Tags(list), (std::vector<QString> { "<b>", "<i>", "<x>", "<y>", "<d>", "<t>" }));
     EXPECT_EQ(list.Rec(0).foreground_colour, kRed);
     EXPECT_EQ(list.Rec(0).background_colour, kYellow);
     EXPECT_EQ(list.Rec(1).foreground_colour, style.tagText);
     EXPECT_EQ(list.Rec(1).background_colour, style.tagBackground);
     EXPECT_EQ(list.Rec(2).foreground_colour, 0x000000); // same colours: black on white
     EXPECT_EQ(list.Rec(2).background_colour, 0xFFFFFF);
-    EXPECT_EQ(list.Rec(3).foreground_colour, kBlue);    // no " ON ": ordinary background
+    EXPECT_EQ(list.Rec(3).foreground_colour, kBlue); // no " ON ": ordinary background
     EXPECT_EQ(list.Rec(3).background_colour, style.background);
     EXPECT_EQ(list.Rec(4).description, "one, two");
     EXPECT_TRUE(list.Rec(4).isMediaTag);
@@ -86,10 +87,16 @@ TEST(KeepList, TagColourNames)
         const char *name;
         int32_t colour;
     } cases[] = {
-        {"Cream", 0xF0FFFF},      {"light blue", 0xE6D8AD},  {"Sky Blue", 0xEBCE87},
-        {"Dollar Green", 0xC0DCC0}, {"Grey-Green", 0x8FBC8F}, {"Light Purple", 0xD670DA},
-        {"grey", 0x808080},       {"Dark Grey", 0xA9A9A9},   {"navy", 0x800000},
-        {"no such colour", -1},
+        { "Cream", 0xF0FFFF },
+        { "light blue", 0xE6D8AD },
+        { "Sky Blue", 0xEBCE87 },
+        { "Dollar Green", 0xC0DCC0 },
+        { "Grey-Green", 0x8FBC8F },
+        { "Light Purple", 0xD670DA },
+        { "grey", 0x808080 },
+        { "Dark Grey", 0xA9A9A9 },
+        { "navy", 0x800000 },
+        { "no such colour", -1 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(TagColourFromName(QString::fromLatin1(c.name)), c.colour) << c.name;
@@ -97,7 +104,7 @@ TEST(KeepList, TagColourNames)
 
 TEST(KeepList, UnusualEntriesNeedConsent)
 {
-    for (const bool answer : {false, true}) {
+    for (const bool answer : { false, true }) {
         TTagsToKeepList list(0, 0, QString());
         int asked = 0;
         TagListHooks hooks;
@@ -142,8 +149,8 @@ TEST(KeepList, PartnersPairOpeningAndClosingTags)
     TTagsToKeepList more(0, 0, QString());
     more.ReadFromUserBytes("<s>, </s>, <s >, </ s>, <*s>, <p>, <p>", "f.tag");
     more.CheckTagPartners();
-    const int16_t partners[] = {1, 0, 1, 0, 1, -1, -1};
-    const TTag_OnOffUnique kinds[] = {on_tag, off_tag, on_tag, off_tag, on_tag, on_tag, on_tag};
+    const int16_t partners[] = { 1, 0, 1, 0, 1, -1, -1 };
+    const TTag_OnOffUnique kinds[] = { on_tag, off_tag, on_tag, off_tag, on_tag, on_tag, on_tag };
     for (int i = 0; i < more.Count(); ++i) {
         EXPECT_EQ(more.Rec(i).partner, partners[i]) << i;
         EXPECT_EQ(more.Rec(i).tag_type, kinds[i]) << i;
@@ -160,19 +167,21 @@ TEST(TagFileReading, EncodingsHolesAndLineEnds)
         EXPECT_TRUE(list.ReadFromUserSpecifiedFile(fx.write("<", "one.tag")));
         EXPECT_EQ(list.Count(), 0);
     }
-    for (const bool little : {true, false}) {
+    for (const bool little : { true, false }) {
         TTagsToKeepList list(0, 0, QString());
         list.ReadFromUserSpecifiedFile(
             fx.write(Utf16(QString::fromUtf8("<ü>\u2029<a>\u000B<b>\r\n<c>"), little)));
-        EXPECT_EQ(Tags(list), (std::vector<QString>{QString::fromUtf8("<ü>"), "<a>", "<b>", "<c>"}));
+        EXPECT_EQ(
+            Tags(list), (std::vector<QString> { QString::fromUtf8("<ü>"), "<a>", "<b>", "<c>" }));
     }
     {
         // 8-bit text is read in the ANSI code page, so UTF-8 bytes are taken one by one.
         TTagsToKeepList list(0, 0, QString());
         list.ReadFromUserBytes("<\xE9>\r\r\n\x0c<\xC3\xA9>", "f.tag");
-        EXPECT_EQ(Tags(list), (std::vector<QString>{QString::fromUtf8("<é>"), QString::fromUtf8("<Ã©>")}));
+        EXPECT_EQ(Tags(list),
+            (std::vector<QString> { QString::fromUtf8("<é>"), QString::fromUtf8("<Ã©>") }));
     }
-    for (const bool answer : {false, true}) {
+    for (const bool answer : { false, true }) {
         TTagsToKeepList list(0, 0, QString());
         QString question;
         TagListHooks hooks;
@@ -193,7 +202,7 @@ TEST(TagFileReading, UnbalancedQuoteCarriesCommasIntoLaterLines)
     TTagsToDeleteList list(0, 0, QString());
     list.ReadFromUserBytes("<a/> /description \"x\" \"\n<b/>, <c/>\n", "f.tag");
     // The third quote is never closed: the comma of the next line belongs to the entry.
-    EXPECT_EQ(Tags(list), (std::vector<QString>{"<a/> \"", "<b/>, <c/>"}));
+    EXPECT_EQ(Tags(list), (std::vector<QString> { "<a/> \"", "<b/>, <c/>" }));
 }
 
 TEST(DeleteList, Entries)
@@ -201,8 +210,8 @@ TEST(DeleteList, Entries)
     TTagsToDeleteList list(0, 0, QString());
     list.ReadFromUserBytes("<p>\n<p>*</p>\n<h1>*</h1> /description \"heading\"\n"
                            "<x>*</x> /description \"open\n",
-                           "f.tag");
-    ASSERT_EQ(Tags(list), (std::vector<QString>{"<p>*</p>", "<h1>*</h1>"}));
+        "f.tag");
+    ASSERT_EQ(Tags(list), (std::vector<QString> { "<p>*</p>", "<h1>*</h1>" }));
     EXPECT_EQ(list.Rec(0).tag_type, on_middle_and_off_again_tag);
     EXPECT_EQ(list.Rec(0).partner, -1);
     EXPECT_EQ(list.Rec(0).foreground_colour, 0);
@@ -219,19 +228,20 @@ TEST(EntityList, EntriesAndWarnings)
     list.setHooks(hooks);
     list.ReadFromUserBytes("&amp; & ignored\n&eacute; #233\n&x41; #x41;\n&b; {$42}\n&hash; #\n"
                            "&bad; #zz\nq\n#12\n&no; #-1\n&big; #70000\n&six; #?\n",
-                           "ents.tag");
+        "ents.tag");
     ASSERT_EQ(list.Count(), 5);
     const struct {
         const char *long_form;
         char16_t short_form;
-    } expected[] = {{"&amp;", u'&'}, {"&eacute;", 233}, {"&x41;", 0x41}, {"&b;", 0x42}, {"&hash;", u'#'}};
+    } expected[] = { { "&amp;", u'&' }, { "&eacute;", 233 }, { "&x41;", 0x41 }, { "&b;", 0x42 },
+        { "&hash;", u'#' } };
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(list.Rec(i).long_form, QString::fromLatin1(expected[i].long_form));
         EXPECT_EQ(list.Rec(i).short_form, expected[i].short_form);
     }
-    EXPECT_EQ(list.Rec(0).short_C1, 0x10);        // punctuation
-    EXPECT_EQ(list.Rec(1).short_C1, 0x102);       // lower-case letter
-    EXPECT_EQ(list.Rec(2).short_C1, 0x181);       // upper-case letter and hex digit
+    EXPECT_EQ(list.Rec(0).short_C1, 0x10); // punctuation
+    EXPECT_EQ(list.Rec(1).short_C1, 0x102); // lower-case letter
+    EXPECT_EQ(list.Rec(2).short_C1, 0x181); // upper-case letter and hex digit
     EXPECT_EQ(list.unusual_count, 6);
     ASSERT_EQ(warnings.size(), 5u); // the sixth error is counted but not shown
     EXPECT_TRUE(warnings[0].contains("&bad; #zz"));
@@ -252,16 +262,16 @@ TEST(SwapFiles, LayoutAndRoundTrip)
     TTagsToKeepList keep(0, 0, fx.dir.path());
     keep.ReadFromUserBytes("<b> /colour=\"red on yellow\" /description \"bold\" /play media "
                            "/tagstring_only\n</b>",
-                           "f.tag");
+        "f.tag");
     keep.CheckTagPartners();
     ASSERT_TRUE(keep.SavedToTempfile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     f.close();
     QByteArray first;
-    first += QByteArray("\xFE\xFF\xFF\xFF", 4);      // count -2
-    first += QByteArray("\1\0\0\0", 4);              // version 1
-    first += QByteArray("\1\1\0\1", 4);              // on_tag, partner 1, media
+    first += QByteArray("\xFE\xFF\xFF\xFF", 4); // count -2
+    first += QByteArray("\1\0\0\0", 4); // version 1
+    first += QByteArray("\1\1\0\1", 4); // on_tag, partner 1, media
     first += QByteArray("\xFF\0\0\0\xFF\xFF\0\0", 8); // red, yellow
     first += QByteArray(1, '\1') + QByteArray(71, '\0');
     first += QByteArray("\3\0\0\0<\0b\0>\0", 10);
@@ -308,12 +318,12 @@ TEST(SwapFiles, UnversionedAndDamaged)
     EXPECT_EQ(list.Rec(0).tag, "<p");
 
     const QByteArray damaged[] = {
-        QByteArray("\1\0", 2),                                   // short count
-        QByteArray("\x00\x00\x00\x80\1\0\0\0", 8),               // huge count, no items
-        QByteArray("\xFF\xFF\xFF\xFF\1\0\0\0", 8) + QByteArray(84, '\0') +
-            QByteArray("\xFF\xFF\xFF\x7F", 4),                   // string longer than the file
-        QByteArray("\xFF\xFF\xFF\xFF\1\0\0\0", 8) + QByteArray(84, '\0') +
-            QByteArray("\xFF\xFF\xFF\xFF", 4),                   // negative string length
+        QByteArray("\1\0", 2), // short count
+        QByteArray("\x00\x00\x00\x80\1\0\0\0", 8), // huge count, no items
+        QByteArray("\xFF\xFF\xFF\xFF\1\0\0\0", 8) + QByteArray(84, '\0')
+            + QByteArray("\xFF\xFF\xFF\x7F", 4), // string longer than the file
+        QByteArray("\xFF\xFF\xFF\xFF\1\0\0\0", 8) + QByteArray(84, '\0')
+            + QByteArray("\xFF\xFF\xFF\xFF", 4), // negative string length
     };
     for (const QByteArray &bytes : damaged) {
         vb::runtime::ByteReader b(bytes);
@@ -372,7 +382,8 @@ TEST(KeepList, PairingMatchesTheItemByItemScan)
         return recs;
     };
     std::mt19937 rng(7);
-    const char *names[] = {"<a>", "</a>", "<a >", "</ a>", "<*a>", "<b>", "</b>", "<c/>", "<c>", "<d>"};
+    const char *names[]
+        = { "<a>", "</a>", "<a >", "</ a>", "<*a>", "<b>", "</b>", "<c/>", "<c>", "<d>" };
     for (int round = 0; round < 200; ++round) {
         TTagsToKeepList list(0, 0, QString());
         for (int file = 0; file < 2; ++file) {

@@ -6,7 +6,8 @@
 
 using namespace vb::markup;
 
-namespace {
+namespace
+{
 
 struct Recorder {
     QTemporaryDir temp, user;
@@ -38,8 +39,8 @@ struct Recorder {
             TagLoadReport copy;
             copy.message = r.message;
             for (int i = 0; i < r.lines.Count(); ++i)
-                copy.lines.AddObject(r.lines.Strings(i),
-                                     std::make_unique<TColoursHolder>(r.lines.Objects(i)->rec));
+                copy.lines.AddObject(
+                    r.lines.Strings(i), std::make_unique<TColoursHolder>(r.lines.Objects(i)->rec));
             reports.push_back(std::move(copy));
         };
         e.showFilename = [this, name](TagListKind k, const QString &f) {
@@ -68,15 +69,17 @@ TEST(TagsPageLogic, LoadThenClear)
     TTagsPageLogic page(rec.env());
     EXPECT_EQ(page.Caption(TagListKind::Keep), "Load");
     page.LoadButtonClick(TagListKind::Keep, rec.user.filePath("missing.tag"));
-    EXPECT_EQ(rec.calls, (std::vector<QString>{"modified 0 yes"}));
+    EXPECT_EQ(rec.calls, (std::vector<QString> { "modified 0 yes" }));
     EXPECT_EQ(page.List(TagListKind::Keep), nullptr);
 
     rec.calls.clear();
-    const QString keep = rec.file("keep.tag", "<p> /description \"para\", </p>, abc, "
-                                              "<m> /play media /colour=\"red on white\"");
+    const QString keep = rec.file("keep.tag",
+        "<p> /description \"para\", </p>, abc, "
+        "<m> /play media /colour=\"red on white\"");
     page.LoadButtonClick(TagListKind::Keep, keep);
-    EXPECT_EQ(rec.calls, (std::vector<QString>{"modified 0 yes", "file 0 keep.tag", "report",
-                                               "wanted 0 3", "233"}));
+    EXPECT_EQ(rec.calls,
+        (std::vector<QString> {
+            "modified 0 yes", "file 0 keep.tag", "report", "wanted 0 3", "233" }));
     EXPECT_EQ(page.Caption(TagListKind::Keep), "(3) Clear");
     EXPECT_TRUE(QFile::exists(rec.temp.filePath("tags_to_keep.dat")));
     ASSERT_EQ(rec.reports.size(), 1u);
@@ -95,7 +98,7 @@ TEST(TagsPageLogic, LoadThenClear)
     rec.calls.clear();
     rec.wantedChanges = false; // unchanged count: the tools are not told
     page.LoadButtonClick(TagListKind::Keep, keep);
-    EXPECT_EQ(rec.calls, (std::vector<QString>{"modified 0 yes", "wanted 0 0"}));
+    EXPECT_EQ(rec.calls, (std::vector<QString> { "modified 0 yes", "wanted 0 0" }));
     EXPECT_EQ(page.Caption(TagListKind::Keep), "Load");
     EXPECT_EQ(page.List(TagListKind::Keep), nullptr);
 }
@@ -148,14 +151,13 @@ TEST(TagsPageLogic, ApplyingACustomSet)
     page.ApplyCustomTagSet(set, rec.user.path());
     EXPECT_TRUE(rec.reports.empty());
     EXPECT_FALSE(page.AutoLoadingCustomTagFiles);
-    const std::vector<QString> expected{
-        "modified 0 yes", "wanted 0 0", "233",                               // keep list cleared
-        "file 2 ents.tag", "edit 2 ents.tag",                                 // entities first
-        "modified 2 yes", "file 2 ents.tag", "wanted 2 1", "233",
-        "file 0 keep.tag", "edit 0 keep.tag",
-        "modified 0 yes", "file 0 keep.tag", "wanted 0 1", "233",
-        "file 1 missing.tag", "edit 1 missing.tag",                           // named, not loaded
-        "ignore <*>", "header </teiHeader>", "562", "store"};
+    const std::vector<QString> expected { "modified 0 yes", "wanted 0 0",
+        "233", // keep list cleared
+        "file 2 ents.tag", "edit 2 ents.tag", // entities first
+        "modified 2 yes", "file 2 ents.tag", "wanted 2 1", "233", "file 0 keep.tag",
+        "edit 0 keep.tag", "modified 0 yes", "file 0 keep.tag", "wanted 0 1", "233",
+        "file 1 missing.tag", "edit 1 missing.tag", // named, not loaded
+        "ignore <*>", "header </teiHeader>", "562", "store" };
     EXPECT_EQ(rec.calls, expected);
     EXPECT_EQ(page.Caption(TagListKind::Entities), "(1) Clear");
     EXPECT_EQ(page.Caption(TagListKind::Exclude), "Load");
@@ -171,8 +173,8 @@ TEST(TagsPageLogic, ComboSkipsUnnamedSetsWithoutShiftingIndexes)
     list.Add(b);
     list.Add(c);
     const CustomTagComboItems items = CustomTagComboContent(list);
-    EXPECT_EQ(items.names, (QStringList{"first", "third"}));
-    EXPECT_EQ(items.listIndex, (std::vector<int>{0, 2}));
+    EXPECT_EQ(items.names, (QStringList { "first", "third" }));
+    EXPECT_EQ(items.listIndex, (std::vector<int> { 0, 2 }));
     EXPECT_EQ(items.ItemOf(2), 1);
     EXPECT_EQ(items.ItemOf(1), -1);
 }

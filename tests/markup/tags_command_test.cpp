@@ -30,7 +30,7 @@ TEST(TagsCommand, CompileAndShow)
         return p.exitCode();
     };
     QString out;
-    ASSERT_EQ(run({"tags", "compile", "keep", tag.fileName()}, &out), 0) << out.toStdString();
+    ASSERT_EQ(run({ "tags", "compile", "keep", tag.fileName() }, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.startsWith("Tag file: 3 entries found\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("\"<p>\"\t (on; off = </p>)\n"));
     const int at = out.indexOf("written ");
@@ -38,8 +38,9 @@ TEST(TagsCommand, CompileAndShow)
     const QString swap = out.mid(at + 8).trimmed();
     EXPECT_TRUE(swap.startsWith(tmp.path()));
     EXPECT_TRUE(swap.endsWith("/tags_to_keep.dat"));
-    ASSERT_EQ(run({"tags", "show", swap}, &out), 0);
-    EXPECT_TRUE(out.contains("2\t<q>\tunique\tpartner -1\tcolour 0000ff on 00ffff")) << out.toStdString();
-    EXPECT_EQ(run({"tags", "compile", "keep", tmp.filePath("missing.tag")}, &out), 1);
-    EXPECT_EQ(run({"tags", "compile", "sideways", tag.fileName()}, &out), 2);
+    ASSERT_EQ(run({ "tags", "show", swap }, &out), 0);
+    EXPECT_TRUE(out.contains("2\t<q>\tunique\tpartner -1\tcolour 0000ff on 00ffff"))
+        << out.toStdString();
+    EXPECT_EQ(run({ "tags", "compile", "keep", tmp.filePath("missing.tag") }, &out), 1);
+    EXPECT_EQ(run({ "tags", "compile", "sideways", tag.fileName() }, &out), 2);
 }

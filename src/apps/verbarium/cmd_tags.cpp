@@ -15,13 +15,18 @@
 #include <QFileInfo>
 #include <cstdio>
 
-namespace vb::cli {
+namespace vb::cli
+{
 
-namespace {
+namespace
+{
 
 using namespace vb::markup;
 
-void Print(const QString &line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
+void Print(const QString &line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+}
 
 struct TagsOptions {
     std::string kind;
@@ -61,9 +66,8 @@ int Compile(const TagsOptions &o)
             Print(report.lines.Strings(i));
     };
     // An open Controller passes the change on to every open tool (command 233).
-    env.tellTools = [] {
-        vbbuf::PostToShell(runtime::msg_relay, runtime::cmd_settings_changed, 0);
-    };
+    env.tellTools
+        = [] { vbbuf::PostToShell(runtime::msg_relay, runtime::cmd_settings_changed, 0); };
     env.processMessages = nullptr;
     TTagsPageLogic page(env);
     page.LoadButtonClick(kind, file);
@@ -71,8 +75,8 @@ int Compile(const TagsOptions &o)
     if (!list)
         return 1;
     if (!QFileInfo(list->TempFilename()).isFile()) {
-        std::fprintf(stderr, "verbarium tags: could not write %s\n",
-                     qPrintable(list->TempFilename()));
+        std::fprintf(
+            stderr, "verbarium tags: could not write %s\n", qPrintable(list->TempFilename()));
         return 1;
     }
     Print(QStringLiteral("written %1").arg(list->TempFilename()));
@@ -103,8 +107,8 @@ int Show(const TagsOptions &o)
         return 1;
     }
     const bool entities = o.showKind.empty()
-                              ? QFileInfo(name).fileName() == QLatin1String("entity_tags.dat")
-                              : o.showKind == "entities";
+        ? QFileInfo(name).fileName() == QLatin1String("entity_tags.dat")
+        : o.showKind == "entities";
     std::unique_ptr<TBaseSwapList> list;
     if (entities)
         list = std::make_unique<TTagsToTranslateList>(0, 0, QString());
@@ -140,7 +144,7 @@ int Show(const TagsOptions &o)
     }
     if (!ok) {
         std::fprintf(stderr, "verbarium tags: %s is damaged after entry %d\n", qPrintable(name),
-                     list->Count());
+            list->Count());
         return 1;
     }
     return 0;
@@ -148,20 +152,23 @@ int Show(const TagsOptions &o)
 
 int Custom(const TagsOptions &o, bool showOne)
 {
-    const QString folder = o.folder.empty() ? vbbuf::GetUserReadWriteFolder()
-                                            : QString::fromStdString(o.folder);
+    const QString folder
+        = o.folder.empty() ? vbbuf::GetUserReadWriteFolder() : QString::fromStdString(o.folder);
     TCustomTagList list(folder);
-    list.onReadFailure = [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    list.onReadFailure
+        = [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     if (ProgramEntityList().Count() == 0)
         ProgramEntityList().LoadUpDefaults();
     const int defaultIndex = list.DefaultOfNLoadedCustomTagSets();
     if (!QFileInfo(list.FileName()).isFile()) {
-        std::fprintf(stderr, "verbarium tags: no custom tag sets in %s\n", qPrintable(list.FileName()));
+        std::fprintf(
+            stderr, "verbarium tags: no custom tag sets in %s\n", qPrintable(list.FileName()));
         return 1;
     }
     if (!showOne) {
         for (int i = 0; i < list.Count(); ++i)
-            Print(list.Set(i)[tct_name] + (i == defaultIndex ? QStringLiteral("\t(default)") : QString()));
+            Print(list.Set(i)[tct_name]
+                + (i == defaultIndex ? QStringLiteral("\t(default)") : QString()));
         return 0;
     }
     const QString wanted = QString::fromStdString(o.setName);
@@ -189,17 +196,18 @@ void AddTagsCommand(CLI::App &app, int &exitCode)
         "compile", "Read a user tag file and write the swap file the tools load, as Load does");
     compile->add_option("kind", o->kind, "keep, exclude or entities")
         ->required()
-        ->check(CLI::IsMember({"keep", "exclude", "entities"}));
+        ->check(CLI::IsMember({ "keep", "exclude", "entities" }));
     compile->add_option("file", o->file, "the user tag file (.tag)")->required();
-    compile->add_flag("--yes", o->yes,
-                      "answer yes to questions (continue after a zero byte, keep odd entries)");
+    compile->add_flag(
+        "--yes", o->yes, "answer yes to questions (continue after a zero byte, keep odd entries)");
     compile->callback([o, &exitCode] { exitCode = Compile(*o); });
 
     auto *show = cmd->add_subcommand("show", "Print a swap file");
-    show->add_option("swapfile", o->swapFile, "tags_to_keep.dat, tags_to_exclude.dat or entity_tags.dat")
+    show->add_option(
+            "swapfile", o->swapFile, "tags_to_keep.dat, tags_to_exclude.dat or entity_tags.dat")
         ->required();
     show->add_option("--kind", o->showKind, "tags or entities (default: from the file name)")
-        ->check(CLI::IsMember({"tags", "entities"}));
+        ->check(CLI::IsMember({ "tags", "entities" }));
     show->callback([o, &exitCode] { exitCode = Show(*o); });
 
     auto *custom = cmd->add_subcommand("custom", "Read the custom tag sets");
