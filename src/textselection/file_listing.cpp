@@ -404,7 +404,7 @@ void ListAZipLevel(
 }
 
 int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
-    const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper)
+    const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper, const FileMask *mask)
 {
     int added = 0;
     const auto &entries = unzipper.ZipDetailsList();
@@ -417,6 +417,8 @@ int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
     for (int index : unzipper.TextFileNumbersStemmingFrom(selection)) {
         const auto &e = entries[size_t(index)];
         const QStringList &parts = e.info.DisplayNames;
+        if (mask && !mask->Matches(parts.last()))
+            continue;
         QString inner_folder;
         for (qsizetype k = 0; k + 1 < parts.size(); ++k)
             inner_folder += parts[k] + u'/';

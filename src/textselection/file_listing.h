@@ -151,7 +151,9 @@ void ListAZipLevel(
 // Adds the text members below the selection's level to the set; the stored folder of a member
 // is folder + "/" + archive name + "/" + the member's inner folder (ending with "/"). Returns
 // the number of entries added.
+// A mask, when given, keeps only the members whose names match it.
 int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
-    const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper);
+    const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper,
+    const class FileMask *mask = nullptr);
 
 } // namespace vb::textselection

@@ -27,10 +27,10 @@ inline double JulianToDateTimeRemovingConst(double jd)
 {
     return jd - 2415018.5;
 }
-// "dd/MM/yyyy" (and " hh:mm" when the time is not midnight); empty for 0.
-QString JulianToStringRemovingConst(double jd, double timeline_base = 0);
-// Accepts dd/MM/yyyy, yyyy-MM-dd, d.M.yyyy, with an optional time hh:mm[:ss]; a bare year
-// gives 1 January. Returns 0 when the text is not a date.
+// The suite's text form of a Julian-scale date at a time-line base (7: "yyyy-mm-dd", 11 with
+// the time); empty for 0.
+QString JulianToStringRemovingConst(double jd, int time_line_base = 7);
+// The suite's reading of a date typed by a user; 0 when the text is not a date.
 double UserStrDateAndTimeParsed(const QString &text);
 
 // The cancel flag raised by a Stop button or Esc; long loops look at it.
