@@ -295,3 +295,44 @@ TEST(MovingWindowPlotter, ColourBandsAndPenWidths)
     EXPECT_EQ(thickness(200, yMin, QColor(255, 0, 0)), 2);
     EXPECT_EQ(thickness(700, yOther, QColor(128, 0, 0)), 1);
 }
+
+#include "auxiliary/plot_export.h"
+
+TEST(PlotExport, WritesPngSvgAndPdfAndRefusesBadViews)
+{
+    QTemporaryDir dir;
+    TMovingWindowPlotDataHolder h = sampleHolder(2, 120, 0.05f);
+    h.Sections_Info = {{"<one>", 0}, {"<two>", 6000}};
+    const QString input = dir.filePath("text_moving_window.plotdata");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SavePlotDataToBytes(h));
+    }
+    PlotExportOptions o;
+    o.input = input;
+    o.size = QSize(640, 400);
+    for (const char *name : {"p.png", "p.svg", "p.pdf"}) {
+        o.output = dir.filePath(name);
+        EXPECT_EQ(ExportMovingWindowPlot(o), "") << name;
+        EXPECT_GT(QFileInfo(o.output).size(), 100) << name;
+    }
+    QImage png(dir.filePath("p.png"));
+    ASSERT_EQ(png.size(), QSize(640, 400));
+    // Data area 41..599; the second section starts half way through the text.
+    EXPECT_EQ(png.pixelColor(41 + 558 / 2, 200), QColor(192, 192, 192));
+    QFile svg(dir.filePath("p.svg"));
+    svg.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(svg.readAll().contains("<svg"));
+
+    o.output = dir.filePath("p.bmp");
+    EXPECT_FALSE(ExportMovingWindowPlot(o).isEmpty());
+    o.output = dir.filePath("q.png");
+    o.input = dir.filePath("missing.plotdata");
+    EXPECT_FALSE(ExportMovingWindowPlot(o).isEmpty());
+    EXPECT_FALSE(QFile::exists(o.output));
+    o.input = input;
+    o.usePercent = false;
+    o.windowWords = 10; // too few words for one window
+    EXPECT_FALSE(ExportMovingWindowPlot(o).isEmpty());
+}
