@@ -189,6 +189,12 @@ void TProgressWindowLogic::Timer1Timer()
         refreshMemory();
 }
 
+bool TProgressWindowLogic::FormCloseQuery(const std::function<bool(const QString &)> &ask)
+{
+    return ask && ask(runtime::Msgf(runtime::Text::AreYouSureYouWantTo,
+                                    runtime::Msg(runtime::Text::VBCloseThisWindow)));
+}
+
 QString TProgressWindowLogic::CaptionOnActivation()
 {
     state.caption = runtime::Msgf(runtime::Text::VBToolProgress, runtime::Tool_Name(m_latestTool));

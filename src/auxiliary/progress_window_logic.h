@@ -56,6 +56,8 @@ public:
     void Timer1Timer();
     // The caption on activation: the tool of the latest tool message.
     QString CaptionOnActivation();
+    // Closing asks first; the window closes only on a yes from `ask`.
+    static bool FormCloseQuery(const std::function<bool(const QString &question)> &ask);
     // Registers the window in the shared settings (0 when it goes).
     static void RegisterWindow(std::uint32_t window);
 

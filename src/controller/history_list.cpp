@@ -293,4 +293,9 @@ int THistoryList::HandleResultsSaved(const QString &name)
     return AddToHistory(name, true);
 }
 
+int THistoryList::HandleResultsSavedFromBuffer()
+{
+    return HandleResultsSaved(vbbuf::GetMyTempFilename());
+}
+
 } // namespace vb::controller

@@ -95,6 +95,8 @@ public:
     // A tool saved results (command 615): remember the name as the last results file and add
     // it at the top. Returns the category to show, or -1.
     int HandleResultsSaved(const QString &name);
+    // The same with the name the tool left in the shared settings buffer.
+    int HandleResultsSavedFromBuffer();
 
     static int CategoryOfFile(const QString &name);
     static QString CategoryCaption(int category);

@@ -73,6 +73,12 @@ void THistoryModel::ShowCategory(int category)
     endResetModel();
 }
 
+void THistoryModel::ShowLoadedHistory()
+{
+    ShowCategory(0);
+    sort(0);
+}
+
 QString THistoryModel::PathAt(int row) const
 {
     const auto &list = m_history.Category(m_category);

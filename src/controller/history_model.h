@@ -21,6 +21,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::DescendingOrder) override;
 
     void ShowCategory(int category);
+    // After loading: the first category, sorted by the first column.
+    void ShowLoadedHistory();
     int CurrentCategory() const { return m_category; }
     // The path of a row (what a double click opens), empty outside the rows.
     QString PathAt(int row) const;

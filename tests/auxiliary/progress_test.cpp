@@ -332,6 +332,13 @@ TEST(ProgressWindow, NothingWhileClosingDown)
     fx.logic.HandleOne(6104, vb::runtime::MakeCommandWParam(6104, 2), 0);
     EXPECT_EQ(fx.logic.state.individualPercent, 40);
     EXPECT_FALSE(fx.logic.CaptionOnActivation().isEmpty());
+    QString asked;
+    EXPECT_FALSE(TProgressWindowLogic::FormCloseQuery([&](const QString &q) {
+        asked = q;
+        return false;
+    }));
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(TProgressWindowLogic::FormCloseQuery([](const QString &) { return true; }));
 }
 
 TEST(ProgressSupport, MemoryFigures)

@@ -188,6 +188,11 @@ TEST(History, SharedBufferReceivesTheLastUsedFiles)
     history.LoadHistory(false);
     EXPECT_EQ(vb::vbbuf::GetFileChooseListStyle(), 3);
     EXPECT_TRUE(vb::vbbuf::GetUserHasUsedVerbar());
+    // Command 615: the name the tool left in the buffer goes to the top of its category.
+    const QString conc = fx.file("saved.cnc");
+    vb::vbbuf::SetMyTempFilename(conc);
+    EXPECT_EQ(history.HandleResultsSavedFromBuffer(), 0);
+    EXPECT_EQ(history.last_history_file, conc);
     vb::vbbuf::DetachVbbufSharing();
 }
 

@@ -1,5 +1,8 @@
 #include "controller/menu_catalogue.h"
 
+#include "test_session.h"
+#include "vbbuf/vbbuf.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -157,4 +160,30 @@ TEST(MenuCatalogue, UndoRedoCaptions)
     module.ResetUnOrRedoActions();
     EXPECT_EQ(module.ItemByTag(82)->caption, "&Undo");
     EXPECT_FALSE(module.ItemByTag(83)->enabled);
+}
+
+TEST(MenuCatalogue, SharedBufferDefaultsFitTheCatalogue)
+{
+    vb::test::TestSession session;
+    vb::vbbuf::DetachVbbufSharing();
+    vb::vbbuf::SetMenuCurrentShortcutsToDefaultValues();
+    auto store = MakeSharedMenuSettingsStore();
+    TDataModuleVerbarium module(*store);
+    module.UpdateAllMenuShortCutsFromTextbuf();
+    EXPECT_EQ(ShortCutToText(module.ItemByTag(1)->shortcut), "Ctrl+S");
+    EXPECT_EQ(ShortCutToText(module.ItemByTag(103)->shortcut), "F1");
+    // Every default shortcut belongs to an item of the catalogue and to no other tag.
+    const auto defaults = vb::vbbuf::DefaultMenuShortcuts();
+    std::set<std::uint16_t> seen;
+    for (int tag = 0; tag <= kLastShortcutTag; ++tag) {
+        if (!defaults[tag])
+            continue;
+        EXPECT_FALSE(module.TagToCustomisableMenuCaption(tag).isEmpty()) << tag;
+        EXPECT_TRUE(seen.insert(defaults[tag]).second) << tag;
+    }
+    // The right-click choices reach the buffer.
+    module.SetRightClickMenuItems({"Save", "Font"});
+    EXPECT_TRUE(vb::vbbuf::GetPopupMenuTagInUse(61));
+    EXPECT_FALSE(vb::vbbuf::GetPopupMenuTagInUse(22));
+    vb::vbbuf::DetachVbbufSharing();
 }
