@@ -1,4 +1,8 @@
-int main(int, char **)
+// The stand-in analysis tool: plays a tool's side of the protocol with the Controller.
+
+#include "vbtool.h"
+
+int main(int argc, char **argv)
 {
-    return 0;
+    return vb::vbtool::Run(argc, argv);
 }

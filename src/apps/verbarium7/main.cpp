@@ -1,4 +1,6 @@
-int main(int, char **)
+#include "controller/controller_app.h"
+
+int main(int argc, char **argv)
 {
-    return 0;
+    return vb::controller::RunController(argc, argv);
 }

@@ -1,0 +1,142 @@
+#include "controller/controller_app.h"
+
+#include "controller/controller_core.h"
+#include "controller/later_windows.h"
+#include "controller/menu_catalogue.h"
+#include "controller/startup_params.h"
+#include "controller/tool_launcher.h"
+#include "controller/tool_window_list.h"
+#include "controller/ui/main_window.h"
+#include "platform/folders.h"
+#include "platform/single_instance.h"
+#include "platform/window_messages.h"
+#include "runtime/globals.h"
+#include "runtime/logging.h"
+#include "runtime/tools.h"
+#include "settings/settings_persistence.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+#include <cerrno>
+#include <system_error>
+
+namespace vb::controller
+{
+
+using namespace vb::runtime;
+
+void InitialiseControllerUnits()
+{
+    mini_current_tool_var = tool_controller;
+    vbbuf::SetupVbbufSharing();
+    const WindowId shell = vbbuf::GetShellWnd();
+    if (shell == 0 || !platform::IsWindow(shell))
+        vbbuf::SetAllDefaults();
+    ToolWindows();
+}
+
+namespace
+{
+
+// The data module: menus, image lists and the customisable menu lists.
+struct DataModule {
+    std::unique_ptr<MenuSettingsStore> store = MakeSharedMenuSettingsStore();
+    std::unique_ptr<TDataModuleVerbarium> module;
+
+    void DataModuleCreate()
+    {
+        module = std::make_unique<TDataModuleVerbarium>(*store);
+        module->SetUpCustomisableMenus();
+    }
+    void DataModuleDestroy() { module.reset(); }
+};
+
+} // namespace
+
+int RunController(int argc, char **argv)
+{
+    // Unit initialisation.
+    QApplication app(argc, argv);
+    InitialiseControllerUnits();
+
+    // 1
+    errno = 0;
+    // 2
+    QStringList parameters = QCoreApplication::arguments();
+    if (!parameters.isEmpty())
+        parameters.removeFirst();
+    StartupParams() = ParseCommandLine(parameters);
+    // 3: in a second instance this is how its request reaches the first.
+    vbbuf::SetMyTempFilename(StartupParams().request);
+    // 4
+    QApplication::setApplicationDisplayName(VerbariumControllerCaption());
+    QGuiApplication::setDesktopFileName(QStringLiteral("verbarium7"));
+    // 5
+    const QString iniFolder = settings::Get_Ini_Folder();
+    // 6
+    vbbuf::SetUserReadWriteFolder(vbbuf::GetMyDocumentsVerbarFolder());
+    // 7
+    if (DriveAndFileExist(platform::SettingsFolderInfoFile()) && !iniFolder.isEmpty()
+        && DriveAndFolderExist(iniFolder)) {
+        vbbuf::SetUserReadWriteFolder(iniFolder);
+    } else {
+        const QString folder = vbbuf::GetUserReadWriteFolder();
+        QDir().mkpath(folder);
+        settings::WriteSettingsFolderInfo(folder);
+        settings::CopySettingsFiles(settings::ProgramSettingsFolder(), folder);
+    }
+
+    // 8: data module, main window (with the single-instance check), progress and
+    // choose-texts windows.
+    DataModule data;
+    data.DataModuleCreate();
+    TToolLauncher launcher;
+    TControllerCore core(ToolWindows(), launcher);
+    int code = 0;
+    {
+        TFormMainJan2012 form(core, data.module.get());
+        if (!form.windowId()) {
+            QMessageBox::critical(nullptr, VerbariumControllerCaption(),
+                QStringLiteral("The Controller cannot receive messages from the tools."));
+            return 1;
+        }
+        platform::TadpInstanceControl instance;
+        instance.MaxInstances = 1;
+        bool goOn = true;
+        try {
+            goOn = instance.Loaded(form.windowId());
+        } catch (const std::system_error &e) {
+            QMessageBox::critical(nullptr, VerbariumControllerCaption(),
+                QString::fromLocal8Bit(e.what()));
+            return 1;
+        }
+        if (!goOn) {
+            // Another Controller runs: it has the request and comes to the front itself.
+            AddToLogFile(QStringLiteral("another Controller is running"));
+            return 0;
+        }
+        core.SetView(&form);
+        form.FormCreate();
+        if (LaterWindows().createProgress)
+            LaterWindows().createProgress();
+        if (LaterWindows().createChooseTexts)
+            LaterWindows().createChooseTexts();
+        form.show();
+        // 9
+        code = QApplication::exec();
+        core.SetView(nullptr);
+    }
+    data.DataModuleDestroy();
+    ToolWindows().Finalise();
+    // 10
+    AddToLogFile(QStringLiteral("Closing Verbarium Tools"));
+    // 11
+    StartupParams() = TStartupParams();
+    platform::FlushPostedMessages(1000);
+    return code;
+}
+
+} // namespace vb::controller

@@ -1,0 +1,46 @@
+#pragma once
+
+// Windows of the Controller that other parts of the program provide (the advanced settings
+// window, the choose-texts window, the progress window). The Controller's commands call them
+// through these slots; a part that builds such a window fills its slots when the window is
+// made. An empty slot means the window does not exist.
+
+#include <cstdint>
+#include <functional>
+
+namespace vb::controller
+{
+
+// Pages of the advanced settings window that commands open.
+enum class AdvancedPage { Lists, Index, FileDates, Colours, Tags, Advanced };
+
+struct TLaterWindows {
+    // Advanced settings window: open on `page`; for the lists page `listsTab` is 0, 1 or 2.
+    std::function<void(AdvancedPage page, int listsTab)> openAdvancedSettings;
+    // A script reported progress (command 5640).
+    std::function<void()> scriptProgress;
+    // Whether the default custom tag set is loaded (the main window then opens the advanced
+    // settings window on its tags page when shown).
+    std::function<bool()> defaultCustomTagSetLoaded;
+    // A flag of the advanced settings window asks to hide it once when custom language tags
+    // have been loaded; the slot hides it.
+    std::function<bool()> hideAdvancedWhenCustomTagsLoaded;
+    std::function<void()> hideAdvancedSettings;
+
+    // Choose-texts window.
+    std::function<bool()> chooseTextsExists;
+    std::function<void(int tool)> chooseTextsReloadChosen; // command 561
+    std::function<void(std::uint16_t command)> chooseTextsCommand; // command 1240
+    std::function<void()> chooseTextsRefreshFonts;
+    std::function<void()> createChooseTexts; // made at start after the main window
+
+    // Progress window: tool messages 6100 to 6113 with their parameters.
+    std::function<void(std::uint32_t command, std::uint32_t wParam, std::uint32_t lParam)>
+        progressMessage;
+    std::function<double()> progressSpeed; // for the history file
+    std::function<void()> createProgress; // made at start after the main window
+};
+
+TLaterWindows &LaterWindows();
+
+} // namespace vb::controller

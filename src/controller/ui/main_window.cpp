@@ -1,0 +1,923 @@
+#include "controller/ui/main_window.h"
+
+#include "auxiliary/downloads_list.h"
+#include "auxiliary/languages.h"
+#include "auxiliary/update_check.h"
+#include "controller/controller_dialogs.h"
+#include "controller/help_routing.h"
+#include "controller/history_model.h"
+#include "controller/later_windows.h"
+#include "controller/menu_catalogue.h"
+#include "controller/startup_params.h"
+#include "controller/utilities_table.h"
+#include "controller/version.h"
+#include "platform/folders.h"
+#include "platform/process_start.h"
+#include "platform/registry.h"
+#include "runtime/globals.h"
+#include "runtime/list_types.h"
+#include "runtime/logging.h"
+#include "runtime/messages.h"
+#include "runtime/texts.h"
+#include "runtime/tools.h"
+#include "settings/settings_file.h"
+#include "settings/settings_persistence.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vb::controller
+{
+
+using namespace vb::runtime;
+
+const std::array<MainPageInfo, kMainPageCount> &MainPages()
+{
+    static const std::array<MainPageInfo, kMainPageCount> pages { {
+        { "AdvOfficePagePreviousResults", "Previous results", 4520, tool_none },
+        { "AdvOfficePageMainSettings", "Main settings", 1700, tool_none },
+        { "AdvOfficePagePrinting", "Print settings", 1340, tool_none },
+        { "AdvOfficePageColours", "Colour settings", 1260, tool_none },
+        { "AdvOfficePageFolders", "Folder settings", 5550, tool_none },
+        { "AdvOfficePageLanguages", "Language settings", 1230, tool_none },
+        { "AdvOfficePageContexa", "Contexa", 2180, tool_contexa },
+        { "AdvOfficePageSalient", "Salient", 2430, tool_salient },
+        { "AdvOfficePageTallier", "Tallier", 2940, tool_tallier },
+        { "AdvOfficePageConcgram", "VBConcgram", 5190, tool_concgrams },
+        { "AdvOfficePageChargrams", "Chargrams", 5800, tool_chargrams },
+        { "AdvOfficePageUtilities", "Utilities", 6210, tool_none },
+        { "AdvOfficePageAbout", "About", 0, tool_none },
+    } };
+    return pages;
+}
+
+namespace
+{
+
+const char *const kToolButtonNames[3] = { "AdvGlowButtonTallier", "AdvGlowButtonContexa",
+    "AdvGlowButtonSalient" };
+const char *const kBadgeNames[3] = { "BadgeTallier", "BadgeContexa", "BadgeSalient" };
+
+// The days between the build date and today, to the nearest whole day.
+int DaysSinceBuild()
+{
+    const QDate built = QLocale(QLocale::C).toDate(
+        QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    if (!built.isValid())
+        return 0;
+    return static_cast<int>(built.daysTo(QDate::currentDate()));
+}
+
+} // namespace
+
+TFormMainJan2012::TFormMainJan2012(
+    TControllerCore &core, TDataModuleVerbarium *dataModule, QWidget *parent)
+    : QMainWindow(parent), m_core(core), m_dataModule(dataModule)
+{
+    setObjectName(QStringLiteral("FormMainJan2012"));
+    m_messages = std::make_unique<platform::MessageWindow>(this);
+    connect(m_messages.get(), &platform::MessageWindow::messageReceived, this,
+        [this](quint32 msg, quint32 wParam, quint32 lParam) {
+            m_core.HandleMessage(msg, wParam, lParam);
+        });
+    BuildControls();
+}
+
+TFormMainJan2012::~TFormMainJan2012()
+{
+    FormDestroy();
+}
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void TFormMainJan2012::BuildControls()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("PanelMain"));
+    auto *layout = new QVBoxLayout(central);
+    auto *top = new QWidget(central);
+    top->setObjectName(QStringLiteral("PanelTop"));
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    BuildToolButtons(top);
+    for (auto *b : m_toolButtons)
+        topLayout->addWidget(b);
+    BuildUtilities();
+    topLayout->addWidget(m_utilitiesBar, 1);
+    auto *save = new QToolButton(top);
+    save->setObjectName(QStringLiteral("AdvGlowButtonSaveAllSettings"));
+    save->setText(QStringLiteral("save all settings"));
+    save->setToolTip(QStringLiteral("save all settings"));
+    connect(save, &QToolButton::clicked, this, &TFormMainJan2012::SaveAllSettingsClick);
+    topLayout->addWidget(save);
+    layout->addWidget(top);
+    BuildPager();
+    layout->addWidget(m_pager, 1);
+    setCentralWidget(central);
+    BuildStatusBar();
+    BuildPopupMenu();
+    resize(900, 600);
+}
+
+void TFormMainJan2012::BuildToolButtons(QWidget *parent)
+{
+    for (int t = 0; t < 3; ++t) {
+        auto *b = new QToolButton(parent);
+        b->setObjectName(QLatin1String(kToolButtonNames[t]));
+        b->setText(Tool_Name(t));
+        b->setMinimumSize(110, 70);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setProperty("tag", t);
+        auto *badge = new QLabel(b);
+        badge->setObjectName(QLatin1String(kBadgeNames[t]));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral(
+            "QLabel { background: #c62828; color: white; border-radius: 9px; padding: 0 5px;"
+            " font-weight: bold; }"));
+        badge->setMinimumSize(18, 18);
+        badge->move(4, 4);
+        badge->hide();
+        m_toolButtons[static_cast<std::size_t>(t)] = b;
+        m_badges[static_cast<std::size_t>(t)] = badge;
+        connect(b, &QToolButton::clicked, this, [this, b] {
+            m_core.StartToolFromButton(b->property("tag").toInt());
+        });
+    }
+}
+
+void TFormMainJan2012::BuildUtilities()
+{
+    m_utilitiesBar = new QToolBar(this);
+    m_utilitiesBar->setObjectName(QStringLiteral("AdvToolBarUtilities"));
+    int position = 0;
+    for (const auto &entry : kUtilities) {
+        auto *b = new QToolButton(m_utilitiesBar);
+        b->setObjectName(QStringLiteral("ToolBarUtility%1").arg(entry.tag));
+        b->setText(Tool_Name(entry.tool));
+        b->setToolTip(Tool_Name(entry.tool));
+        b->setProperty("tag", entry.tag);
+        // The position in tab order selects the entry.
+        b->setProperty("tabOrder", position++);
+        m_utilitiesBar->addWidget(b);
+        connect(b, &QToolButton::clicked, this,
+            [this, b] { UtilityToolBarClick(kUtilities[static_cast<std::size_t>(
+                                                        b->property("tabOrder").toInt())]
+                                                .tag); });
+    }
+}
+
+void TFormMainJan2012::BuildPager()
+{
+    m_pager = new QTabWidget(this);
+    m_pager->setObjectName(QStringLiteral("AdvOfficePagerMain"));
+    const auto &pages = MainPages();
+    for (int i = 0; i < kMainPageCount; ++i) {
+        auto *page = new QWidget(m_pager);
+        page->setObjectName(QLatin1String(pages[static_cast<std::size_t>(i)].objectName));
+        auto *layout = new QVBoxLayout(page);
+        if (i == static_cast<int>(MainPage::PreviousResults)) {
+            m_historyTabs = new QTabBar(page);
+            m_historyTabs->setObjectName(QStringLiteral("TabSetHistory"));
+            for (int c = 0; c < THistoryList::kCategoryCount; ++c)
+                m_historyTabs->addTab(THistoryList::CategoryCaption(c));
+            m_historyGrid = new QTableView(page);
+            m_historyGrid->setObjectName(QStringLiteral("GridHistory"));
+            m_historyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+            m_historyGrid->horizontalHeader()->setStretchLastSection(true);
+            layout->addWidget(m_historyTabs);
+            layout->addWidget(m_historyGrid, 1);
+            connect(m_historyGrid, &QTableView::doubleClicked, this,
+                &TFormMainJan2012::HistoryDoubleClick);
+        } else if (i == static_cast<int>(MainPage::Utilities)) {
+            auto *panel = new QWidget(page);
+            panel->setObjectName(QStringLiteral("PanelUtilities"));
+            auto *grid = new QGridLayout(panel);
+            int n = 0;
+            for (const auto &entry : kUtilities) {
+                auto *b = new QToolButton(panel);
+                b->setObjectName(QStringLiteral("UtilityButton%1").arg(entry.tag));
+                b->setText(Tool_Name(entry.tool));
+                b->setProperty("tag", entry.tag);
+                b->setFixedHeight(50);
+                b->setMinimumWidth(200);
+                b->setStyleSheet(QStringLiteral("QToolButton { border-radius: 6px; }"));
+                auto *status = new QLabel(b);
+                status->setObjectName(QStringLiteral("UtilityStatus%1").arg(entry.tag));
+                status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                status->setGeometry(150, 15, 40, 20);
+                m_panelButtons.push_back(b);
+                m_panelStatus.push_back(status);
+                grid->addWidget(b, n / 2, n % 2);
+                ++n;
+                connect(b, &QToolButton::clicked, this,
+                    [this, b] { UtilityPanelClick(b->property("tag").toInt()); });
+            }
+            layout->addWidget(panel);
+            layout->addStretch(1);
+        } else if (i == static_cast<int>(MainPage::MainSettings)) {
+            m_latestVersionLabel = new QLabel(page);
+            m_latestVersionLabel->setObjectName(QStringLiteral("LabelLatestVersion"));
+            layout->addWidget(m_latestVersionLabel);
+            layout->addStretch(1);
+        } else {
+            layout->addStretch(1);
+        }
+        const auto &info = pages[static_cast<std::size_t>(i)];
+        if (info.helpContext)
+            SetHelpContext(page, info.helpContext);
+        m_pager->addTab(page, QLatin1String(info.caption));
+    }
+    connect(m_pager, &QTabWidget::currentChanged, this, &TFormMainJan2012::PageChanging);
+}
+
+void TFormMainJan2012::BuildStatusBar()
+{
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBarMain"));
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(m_statusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_statusPanels[static_cast<std::size_t>(i)] = panel;
+        m_statusBar->addWidget(panel, i == 0 ? 1 : 0);
+    }
+    m_chosenTextsButton = new QToolButton(m_statusBar);
+    m_chosenTextsButton->setObjectName(QStringLiteral("StatusButtonChosenTexts"));
+    m_chosenTextsButton->setText(QStringLiteral("texts"));
+    m_chosenTextsButton->setProperty("imageIndex", 38);
+    m_chosenTextsButton->hide();
+    m_statusBar->addWidget(m_chosenTextsButton);
+    connect(m_chosenTextsButton, &QToolButton::clicked, this, [] {
+        if (LaterWindows().chooseTextsCommand)
+            LaterWindows().chooseTextsCommand(cmd_choose_texts);
+    });
+    setStatusBar(m_statusBar);
+}
+
+void TFormMainJan2012::BuildPopupMenu()
+{
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("PopupMenuMain"));
+    if (m_dataModule) {
+        auto &items = m_dataModule->PopupMenuItems;
+        for (int i = 0; i < items.Count(); ++i) {
+            const auto &holder = items.at(i);
+            if (holder.Tag() < 0)
+                continue;
+            auto *a = m_popupMenu->addAction(holder.Caption());
+            a->setProperty("tag", holder.Tag());
+        }
+        if (!m_popupMenu->isEmpty())
+            m_popupMenu->addSeparator();
+    }
+    auto *exit = m_popupMenu->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("Exit"));
+    connect(exit, &QAction::triggered, this, &TFormMainJan2012::ExitClick);
+    auto *fast = m_popupMenu->addAction(QStringLiteral("Fast Exit"));
+    fast->setObjectName(QStringLiteral("FastExit"));
+    connect(fast, &QAction::triggered, this, &TFormMainJan2012::FastExitClick);
+}
+
+QToolButton *TFormMainJan2012::ToolButton(int tool) const
+{
+    return tool >= 0 && tool < 3 ? m_toolButtons[static_cast<std::size_t>(tool)] : nullptr;
+}
+
+QLabel *TFormMainJan2012::ToolBadge(int tool) const
+{
+    return tool >= 0 && tool < 3 ? m_badges[static_cast<std::size_t>(tool)] : nullptr;
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+void TFormMainJan2012::FormCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    pages_shown.fill(false);
+    sayings.clear();
+    m_history = std::make_unique<THistoryList>(vbbuf::GetUserReadWriteFolder());
+    AddToLogFile(QStringLiteral("creating main form 1"));
+    for (auto *p : m_statusPanels)
+        p->clear();
+    for (std::size_t i = 0; i < kUtilities.size(); ++i)
+        m_panelButtons[i]->setText(Tool_Name(kUtilities[i].tool));
+    InitialiseController();
+    AddToLogFile(QStringLiteral("creating main form 2"));
+    {
+        const QSignalBlocker block(m_pager);
+        m_pager->setCurrentIndex(0);
+    }
+    AddToLogFile(QStringLiteral("creating main form 3"));
+}
+
+void TFormMainJan2012::ProxyDetection()
+{
+    const platform::RegistryHive hive;
+    QString proxy = hive.ReadString(platform::RegistryRoot::CurrentUser,
+                            QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
+                            QStringLiteral("ProxyServer"))
+                        .value_or(QString())
+                        .trimmed();
+    const int http = proxy.indexOf(QLatin1String("http="));
+    if (http >= 0)
+        proxy = proxy.mid(http + 5);
+    QString host, port;
+    int i = proxy.size();
+    while (i > 0 && proxy[i - 1].isDigit())
+        --i;
+    if (i > 0 && proxy[i - 1] == QLatin1Char(':')) {
+        port = proxy.mid(i).trimmed();
+        host = proxy.left(i - 1).trimmed();
+    }
+    auto rec = vbbuf::GetProxySettings();
+    vbbuf::CopyToFixed(rec.server, host.left(260));
+    vbbuf::CopyToFixed(rec.port, port.left(30));
+    vbbuf::SetProxySettings(rec);
+}
+
+void TFormMainJan2012::InitialiseController()
+{
+    // 1-2: yield and help, own window, activation handler (changeEvent).
+    SetYieldHook({});
+    mini_global_own_HWnd = windowId();
+    // 3: the printer record stays as the buffer holds it until the print page reads a printer.
+    // 4
+    ProxyDetection();
+    // 5
+    if (m_historyTabs)
+        m_historyTabs->setCurrentIndex(0);
+    const QString zipFolder = vbbuf::GetTempZipFolder();
+    if (!zipFolder.isEmpty())
+        vbbuf::SetTempZipFolder(QFileInfo(zipFolder).absoluteFilePath());
+    // 6
+    running_remotely = settings::NetworkInstallation();
+    if (global_keeping_log)
+        AddToLogFile(QStringLiteral("running from %1").arg(platform::ExecutablePath())
+            + (running_remotely ? QStringLiteral(": network") : QStringLiteral(": local")));
+    // 7-8
+    this_version_age = DaysSinceBuild();
+    setWindowTitle(VerbariumControllerCaption());
+    // 9: StartupOnFirstIdle runs when the window is first shown and the loop is idle.
+    // 10: the font lists are filled by the languages page when it loads.
+    // 11: a shell registration left by a Controller that is gone counts as none.
+    const WindowId shell = vbbuf::GetShellWnd();
+    if (shell == 0 || !platform::IsWindow(shell))
+        vbbuf::SetShellWnd(windowId());
+    // 12
+    if (running_remotely) {
+        auto options = vbbuf::GetStartupOptions();
+        options.restore_last_file = false;
+        vbbuf::SetStartupOptions(options);
+    }
+    // 13
+    {
+        const auto text = vbbuf::GetTextSettings();
+        m_statusPanels[0]->setText(
+            vbbuf::FromFixed(text.lang.language_name).left(50));
+    }
+    // 14
+    QString iniFolder = settings::Get_Ini_Folder();
+    if (iniFolder.isEmpty())
+        iniFolder = vbbuf::GetMyDocumentsVerbarFolder();
+    const QString iniFile = settings::IniFileName(iniFolder);
+    vbbuf::SetUserReadWriteFolder(QFileInfo(iniFile).absolutePath());
+    if (!DriveAndFileExist(iniFile)) {
+        const QString docs = vbbuf::GetMyDocumentsVerbarFolder();
+        QDir().mkpath(docs);
+        settings::CopySettingsFiles(settings::ProgramSettingsFolder(), docs);
+        vbbuf::SetUserReadWriteFolder(docs);
+    }
+    // 15
+    vbbuf::SetLogging(!GetLogFilename().isEmpty());
+    vbbuf::SetTheLogFileName(GetLogFilename());
+    // 16: the help pages are a folder shipped with the program.
+    const QString folder = vbbuf::GetUserReadWriteFolder();
+    if (settings::ReadWriteIni(settings::IniFileName(folder), true)) {
+        vbbuf::SetHelpfilename(platform::ProgramDataFolder() + QStringLiteral("/help"));
+    }
+    // 17
+    Global_user_ReadWrite_folder = folder;
+    // 18
+    settings::UpdateUserFolderFiles(folder);
+    // 19
+    AddToLogFile(QStringLiteral("Default folder for saving = ") + folder);
+    AddToLogFile(QStringLiteral("HelpFile = ") + vbbuf::GetHelpfilename());
+    // 20
+    if (auxiliary::ProgramLanguages().Count() == 0)
+        auxiliary::LoadLanguagesAtStartup(auxiliary::ProgramLanguages(), folder);
+    // 21: the teaching companion, when installed with its instructions.
+    {
+        const QString teacher = QStringLiteral("teacher%1").arg(CurrentSignature);
+        const QString program = platform::ExecutableFolder() + QLatin1Char('/') + teacher;
+        const QString instructions = vbbuf::GetInstructionsFolder();
+        if (QFileInfo(program).isExecutable() && !instructions.isEmpty()
+            && QFileInfo::exists(instructions + QLatin1Char('/') + teacher + QStringLiteral(".rtf")))
+            platform::StartDetached(program, {});
+    }
+    // 22
+    m_downloads = std::make_unique<auxiliary::TDownLoadsList>(platform::ExecutableFolder());
+    m_downloads->StartUpFromSharedSettings();
+    // 23
+    {
+        QFile file(folder + QStringLiteral("/SAYINGS.TXT"));
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream in(&file);
+            while (!in.atEnd())
+                sayings << in.readLine();
+        }
+        if (!sayings.isEmpty())
+            current_saying_num = QRandomGenerator::global()->bounded(sayings.size());
+    }
+    // 24
+    for (int t = 0; t < 3; ++t)
+        m_toolButtons[static_cast<std::size_t>(t)]->setProperty("tag", t);
+    // 25
+    const auto options = vbbuf::GetStartupOptions();
+    m_history = std::make_unique<THistoryList>(folder);
+    const auto *screen = QApplication::primaryScreen();
+    const auto loaded = m_history->LoadHistory(options.remember_screen_position,
+        static_cast<int>(QApplication::screens().size()),
+        screen ? screen->geometry().width() : 0);
+    last_history_file = m_history->last_history_file;
+    if (options.remember_screen_position && loaded.left && loaded.top)
+        move(*loaded.left, *loaded.top);
+    m_historyModel = new THistoryModel(*m_history, this);
+    m_historyGrid->setModel(m_historyModel);
+    connect(m_historyTabs, &QTabBar::currentChanged, m_historyModel,
+        &THistoryModel::ShowCategory);
+    // 26
+    if (!options.remember_screen_position && screen)
+        move(screen->availableGeometry().topLeft());
+    // 27
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    setAcceptDrops(true);
+    // 28
+    {
+        Global_BusySetting_Components = true;
+        const int main = static_cast<int>(MainPage::MainSettings);
+        if (pageRoutines[static_cast<std::size_t>(main)])
+            pageRoutines[static_cast<std::size_t>(main)](true);
+        Global_BusySetting_Components = false;
+    }
+    // 29: the help contexts were given with the pages.
+}
+
+void TFormMainJan2012::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+    // The first idle moment: after everything queued by showing has run.
+    QTimer::singleShot(0, this, &TFormMainJan2012::StartupOnFirstIdle);
+}
+
+void TFormMainJan2012::FormShow()
+{
+    auto &later = LaterWindows();
+    if (later.defaultCustomTagSetLoaded && later.defaultCustomTagSetLoaded()) {
+        RefreshCustomTagChoices();
+        m_core.HandleCommand(cmd_adv_tags_page, tool_controller, tool_controller);
+    }
+}
+
+void TFormMainJan2012::StartupOnFirstIdle()
+{
+    if (m_firstIdleDone)
+        return;
+    m_firstIdleDone = true;
+    // 1
+    m_idleWatch = new QTimer(this);
+    m_idleWatch->setInterval(500);
+    connect(m_idleWatch, &QTimer::timeout, this, &TFormMainJan2012::IdleWatch);
+    m_idleWatch->start();
+    // 2
+    RefreshToolState();
+    // 3: the most recently active tool. Another program's window cannot be raised from here;
+    // the tool is asked to come to the front instead.
+    {
+        const int tool = current_tool_var;
+        WindowId w = vbbuf::GetActiveChildToolWindow(tool);
+        if (w == 0)
+            w = m_core.registry().List(tool).FirstWindow();
+        if (w != 0)
+            TToolWindowHolder(w, &m_core.registry().hooks()).TellACommand(cmd_bring_to_front_110);
+    }
+    // 4
+    const QString folder = vbbuf::GetUserReadWriteFolder();
+    auto strip = [](QString f) {
+        while (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+            f.chop(1);
+        return f;
+    };
+    if (running_remotely
+        && strip(folder).compare(strip(platform::ExecutableFolder()), Qt::CaseInsensitive) == 0) {
+        const auto &d = ControllerDialogs();
+        if (d.errorOkCancel
+            && d.errorOkCancel(QStringLiteral("Adjust Settings for network. See ")
+                   + QLatin1String(kDefaultVerbariumHelpURL)
+                   + QStringLiteral("?networkdefaults.htm!"))
+                == DialogAnswer::Cancel) {
+            close();
+            return;
+        }
+    }
+    // 5
+    vbbuf::SetVShellInitialised(true);
+    // 6
+    if (running_remotely && ControllerDialogs().notice)
+        ControllerDialogs().notice(Msg(Text::BeAwareNetworkIsSlow));
+    // 7
+    ScheduledUpdateCheck();
+    // 8
+    vbbuf::SetActiveMainToolWindow(tool_controller, windowId());
+    // 9
+    auto &params = StartupParams();
+    if ((params.switches & sw_logging) && ControllerDialogs().information)
+        ControllerDialogs().information(
+            QStringLiteral("Logging switched on and can be seen at\r%1").arg(params.log_filename));
+    // 10
+    const auto options = vbbuf::GetStartupOptions();
+    if (QCoreApplication::arguments().size() > 1 || options.restore_last_file) {
+        QString request = params.request;
+        if (request.isEmpty() && options.restore_last_file && !last_history_file.isEmpty())
+            request = last_history_file;
+        const QString ext = FileExtension(request);
+        const int tool = ext.compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0
+            ? int(tool_viewer)
+            : ToolTypeFromFileExt(ext);
+        if (tool < tool_controller) {
+            AddToLogFile(QStringLiteral("Verbarium Startup request for ") + Tool_Name(tool)
+                + QStringLiteral(":= ") + request);
+            // A file named on the command line travels as one parameter, with its full path
+            // (the tool runs in its own folder).
+            QString parameters = request;
+            const QFileInfo file(request);
+            if (file.isFile())
+                parameters = QLatin1Char('"') + file.absoluteFilePath() + QLatin1Char('"');
+            m_core.LaunchTool(tool, parameters);
+            RefreshToolState();
+        }
+    }
+    // 11
+    params.request.clear();
+    emit firstIdleDone();
+}
+
+void TFormMainJan2012::IdleWatch()
+{
+    if (m_customTagsSeen || !vbbuf::GetCustomLanguageTagsLoaded())
+        return;
+    m_customTagsSeen = true;
+    auto &later = LaterWindows();
+    if (later.hideAdvancedWhenCustomTagsLoaded && later.hideAdvancedWhenCustomTagsLoaded()
+        && later.hideAdvancedSettings)
+        later.hideAdvancedSettings();
+}
+
+void TFormMainJan2012::ScheduledUpdateCheck()
+{
+    if (already_checked_current_VB_version || running_remotely)
+        return;
+    const QString user = qEnvironmentVariable("USER");
+    const int c = user.isEmpty() ? 1 : user.at(0).unicode();
+    const QDate today = QDate::currentDate();
+    bool check = false;
+    switch (vbbuf::GetUpdateCheckFrequency()) {
+    case 0: check = true; break;
+    case 1: check = today.dayOfWeek() == (c % 7) + 1; break;
+    case 2: check = today.day() == (c % 28) + 1; break;
+    default: break;
+    }
+    if (!check)
+        return;
+    already_checked_current_VB_version = true;
+    m_updateChecker = std::make_unique<auxiliary::TUpdateChecker>(
+        auxiliary::UpdateServerSettings::Load(), QLatin1String(kControllerVersion));
+    m_updateChecker->Check([this](const auxiliary::UpdateCheckResult &result) {
+        if (m_latestVersionLabel)
+            m_latestVersionLabel->setText(
+                auxiliary::TUpdateChecker::LatestVersionLabel(result.latestDate));
+        if (!result.ok) {
+            AddToLogFile(QStringLiteral("update check: ") + result.error);
+            return;
+        }
+        new_version_available = result.newVersionAvailable;
+        if (new_version_available)
+            m_core.StartVersionChecker();
+    });
+}
+
+// ---- Tool state ----------------------------------------------------------------------------
+
+void TFormMainJan2012::RefreshToolState()
+{
+    for (std::size_t i = 0; i < kUtilities.size(); ++i) {
+        const int n = m_core.registry().CountOf(kUtilities[i].tool);
+        m_panelStatus[i]->setText(n > 0 ? QString::number(n) : QString());
+    }
+    for (int t = 0; t < 3; ++t) {
+        const int n = m_core.registry().CountOf(t);
+        auto *badge = m_badges[static_cast<std::size_t>(t)];
+        badge->setText(QString::number(n));
+        badge->setVisible(n > 0);
+        badge->adjustSize();
+        m_toolButtons[static_cast<std::size_t>(t)]->update();
+    }
+    const int page = m_pager->currentIndex();
+    const int tool = PageTool(page);
+    if (tool != tool_none && vbbuf::GetSettingsAlteredByTool(tool)
+        && pageRoutines[static_cast<std::size_t>(page)]) {
+        Global_BusySetting_Components = true;
+        pageRoutines[static_cast<std::size_t>(page)](true);
+        Global_BusySetting_Components = false;
+    }
+}
+
+void TFormMainJan2012::UtilityToolBarClick(int tag)
+{
+    const int i = UtilityIndexOfTag(tag);
+    if (i < 0)
+        return;
+    m_core.LaunchTool(kUtilities[static_cast<std::size_t>(i)].tool);
+}
+
+void TFormMainJan2012::UtilityPanelClick(int tag)
+{
+    const int i = UtilityIndexOfTag(tag);
+    if (i < 0)
+        return;
+    const int tool = kUtilities[static_cast<std::size_t>(i)].tool;
+    if (tool != tool_versioncheck) {
+        m_core.LaunchTool(tool);
+        return;
+    }
+    auxiliary::TUpdateChecker checker(
+        auxiliary::UpdateServerSettings::Load(), QLatin1String(kControllerVersion));
+    const auto outcome = auxiliary::AdvGlowButtonUpdatesCheckNowClick(
+        checker, [this] { m_core.StartVersionChecker(); });
+    already_checked_current_VB_version = true;
+    new_version_available = outcome.newVersionAvailable;
+    if (m_latestVersionLabel)
+        m_latestVersionLabel->setText(outcome.latestVersionLabel);
+    if (!outcome.newVersionAvailable && ControllerDialogs().notice)
+        ControllerDialogs().notice(Msg(Text::VBNoLaterVersionAvailable) + QStringLiteral("\r")
+            + (m_latestVersionLabel ? m_latestVersionLabel->text() : QString()));
+}
+
+// ---- Pages ---------------------------------------------------------------------------------
+
+int TFormMainJan2012::PageTool(int index) const
+{
+    if (index < 0 || index >= kMainPageCount)
+        return tool_none;
+    return MainPages()[static_cast<std::size_t>(index)].tool;
+}
+
+void TFormMainJan2012::PageChanging(int index)
+{
+    if (index < 0 || index >= kMainPageCount)
+        return;
+    // The page left stores itself.
+    if (m_lastPage != index && pages_shown[static_cast<std::size_t>(m_lastPage)]
+        && pageRoutines[static_cast<std::size_t>(m_lastPage)] && !Global_BusySetting_Components)
+        pageRoutines[static_cast<std::size_t>(m_lastPage)](false);
+    m_lastPage = index;
+    if (Global_BusySetting_Components)
+        return;
+    const int tool = PageTool(index);
+    const bool altered = tool != tool_none && vbbuf::GetSettingsAlteredByTool(tool);
+    if (pages_shown[static_cast<std::size_t>(index)] && !altered)
+        return;
+    Global_BusySetting_Components = true;
+    pages_shown[static_cast<std::size_t>(index)] = true;
+    if (pageRoutines[static_cast<std::size_t>(index)])
+        pageRoutines[static_cast<std::size_t>(index)](true);
+    Global_BusySetting_Components = false;
+}
+
+void TFormMainJan2012::StoreShownPages()
+{
+    for (int i = 0; i < kMainPageCount; ++i)
+        if (pages_shown[static_cast<std::size_t>(i)] && pageRoutines[static_cast<std::size_t>(i)])
+            pageRoutines[static_cast<std::size_t>(i)](false);
+}
+
+void TFormMainJan2012::SaveAllSettingsClick()
+{
+    settings::SaveAllHooks hooks;
+    hooks.storeShownSettingsPages = [this] { StoreShownPages(); };
+    hooks.saveLanguageTable = [](const QString &folder, QString &fileName) {
+        return auxiliary::SaveLanguageTableStep(folder, fileName);
+    };
+    hooks.tellToolsSettingsChanged = [this] { m_core.TellAllTools(cmd_settings_changed); };
+    settings::SaveAllSettings(hooks);
+}
+
+void TFormMainJan2012::ShowPage(MainPage page)
+{
+    m_pager->setCurrentIndex(static_cast<int>(page));
+}
+
+void TFormMainJan2012::ReloadLanguageList()
+{
+    auxiliary::ProgramLanguages();
+    const int page = static_cast<int>(MainPage::Languages);
+    pages_shown[static_cast<std::size_t>(page)] = false;
+}
+
+void TFormMainJan2012::RefreshCustomTagChoices() {}
+
+bool TFormMainJan2012::SelectUserLanguage(int index)
+{
+    auto &languages = auxiliary::ProgramLanguages();
+    if (index < 0 || index >= languages.Count())
+        return false;
+    auto text = vbbuf::GetTextSettings();
+    text.lang = languages.Record(index);
+    languages.CurrentLangNum = index;
+    vbbuf::SetTextSettings(text);
+    m_statusPanels[0]->setText(vbbuf::FromFixed(text.lang.language_name).left(50));
+    pages_shown[static_cast<std::size_t>(MainPage::Languages)] = false;
+    return true;
+}
+
+void TFormMainJan2012::ResetColours()
+{
+    vbbuf::ResetToDefaultColours();
+    m_core.TellAllTools(cmd_colour_style_changed);
+}
+
+void TFormMainJan2012::ShowChosenTextsButton()
+{
+    m_statusPanels[4]->hide();
+    m_chosenTextsButton->show();
+}
+
+void TFormMainJan2012::ResultsSaved(const QString &name)
+{
+    if (!m_history)
+        return;
+    const int category = m_history->HandleResultsSaved(name);
+    last_history_file = m_history->last_history_file;
+    if (category >= 0 && m_historyTabs) {
+        m_historyTabs->setCurrentIndex(category);
+        if (m_historyModel)
+            m_historyModel->ShowCategory(category);
+        if (m_historyGrid)
+            m_historyGrid->selectRow(0);
+    }
+}
+
+void TFormMainJan2012::HistoryDoubleClick(const QModelIndex &index)
+{
+    if (!m_historyModel)
+        return;
+    const QString path = m_historyModel->PathAt(index.row());
+    if (!path.isEmpty())
+        m_core.OpenAFile(path);
+}
+
+// ---- Front, close, end ---------------------------------------------------------------------
+
+void TFormMainJan2012::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (auto *active = QApplication::activeWindow(); active && active != this) {
+        active->raise();
+        active->activateWindow();
+    }
+}
+
+void TFormMainJan2012::BringMainToForeground()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFormMainJan2012::RestoreMainWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFormMainJan2012::CloseMainWindow()
+{
+    // Closed from the event loop, not from inside the message handler.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TFormMainJan2012::Terminate()
+{
+    m_closeAllowed = true;
+    QCoreApplication::quit();
+}
+
+void TFormMainJan2012::FastExitClick()
+{
+    no_check_exit = true;
+    Terminate();
+}
+
+void TFormMainJan2012::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeAllowed && !no_check_exit && !m_core.CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    if (m_history) {
+        HistoryWindowState state;
+        state.rememberScreenPosition = vbbuf::GetStartupOptions().remember_screen_position;
+        state.position = geometry();
+        if (LaterWindows().progressSpeed)
+            state.speed = static_cast<int>(LaterWindows().progressSpeed() + 0.5);
+        m_history->SaveHistory(state);
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TFormMainJan2012::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (!m_created)
+        return;
+    AddToLogFile(Msg(Text::VBUnloading) + QLatin1Char(' ') + vbbuf::GetHelpfilename());
+    AddToLogFile(QStringLiteral("********** ") + Msg(Text::VBUnloading) + QLatin1Char(' ')
+        + VerbariumControllerCaption());
+    if (m_idleWatch)
+        m_idleWatch->stop();
+    if (m_downloads)
+        m_downloads->ShutDown();
+    if (windowId() != 0 && vbbuf::GetShellWnd() == windowId()) {
+        Global_ShellCloseDown = true;
+        m_core.TellAllToolWindowsToClose();
+        vbbuf::SetLogging(false);
+        vbbuf::SetShellWnd(0);
+    }
+    mini_global_own_HWnd = 0;
+}
+
+void TFormMainJan2012::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
+        RefreshToolState();
+}
+
+void TFormMainJan2012::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFormMainJan2012::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    event->acceptProposedAction();
+    m_core.OpenDroppedFiles(files);
+}
+
+void TFormMainJan2012::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_popupMenu->popup(event->globalPos());
+}
+
+} // namespace vb::controller
