@@ -506,6 +506,9 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
         });
         const double fn = double(freq[node]);
         for (const auto &[c, p] : v) {
+            if ((ctx.settings.index.omitSame && c == node) ||
+                (ctx.settings.index.omitHash && c.find('#') != std::string::npos))
+                continue;
             const double fc = double(freq[c]);
             const auto a = stats::Collocation(double(p.left + p.right), fn, fc, double(corpusTokens), 2.0 * span);
             tab.rows.push_back({node, c, int64_t(p.left + p.right), int64_t(p.left), int64_t(p.right),

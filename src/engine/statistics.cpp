@@ -76,7 +76,8 @@ Association Collocation(double o, double fNode, double fCol, double n, double sp
         a.z = (o - e) / std::sqrt(e);
     }
     a.t = (o - e) / std::sqrt(o);
-    const double r1 = fNode * span;
+    // Windows around a frequent node can cover more than the corpus: the table is capped.
+    const double r1 = std::min(n, fNode * span);
     a.logLikelihood = LogLikelihood4(o, std::max(0.0, r1 - o), std::max(0.0, fCol - o),
                                      std::max(0.0, n - r1 - fCol + o));
     a.dice = (fNode + fCol) > 0 ? 2.0 * o / (fNode + fCol) : 0;

@@ -1,0 +1,501 @@
+#include "batch/script_runner.h"
+
+#include "batch/settings_bridge.h"
+#include "engine/result_files.h"
+#include "runtime/ansi_codepage.h"
+#include "runtime/globals.h"
+#include "runtime/texts.h"
+#include "runtime/tools.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace vb::batch {
+
+using runtime::Msg;
+using runtime::Msgf;
+using runtime::Text;
+
+const std::array<QString, kScriptParameterCount> ScriptParameterNames = {
+    QStringLiteral("corpus"),
+    QStringLiteral("node"),
+    QStringLiteral("output"),
+    QStringLiteral("tallier"),
+    QStringLiteral("refcorpus"),
+    QStringLiteral("1_at_a_time"),
+    QStringLiteral("TXT_format"),
+    QStringLiteral("XML_format"),
+    QStringLiteral("RTF_format"),
+    QStringLiteral("Excel_format"),
+    QStringLiteral("collocates"),
+    QStringLiteral("compute_moving_window"),
+    QStringLiteral("filename"),
+    QStringLiteral("fetch"),
+    QStringLiteral("show"),
+    QStringLiteral("clusters"),
+    QStringLiteral("excluded_subfolders"),
+    QStringLiteral("include_subfolders"),
+};
+
+bool ExtractQuotedValue(const QString &text, const QString &quote, qsizetype start, QString &value)
+{
+    value.clear();
+    if (start < 0 || start > text.size())
+        return false;
+    const qsizetype open = text.indexOf(quote, start);
+    if (open < 0 || open - start > 4)
+        return false;
+    if (text.indexOf(quote, open + 1) < 0)
+        return false;
+    const qsizetype from = open + quote.size();
+    const qsizetype close = text.indexOf(quote, from);
+    if (close < 0)
+        return false;
+    value = text.mid(from, close - from);
+    return true;
+}
+
+ScriptCommand ParseScriptParameters(const QString &text)
+{
+    ScriptCommand c;
+    static const QString pair = QStringLiteral("\"\"");
+    static const QString single = QStringLiteral("\"");
+    for (int i = 0; i < kScriptParameterCount; ++i) {
+        const QString &name = ScriptParameterNames[size_t(i)];
+        const qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        qsizetype start = at + name.size();
+        const QString sep = i == kCollocates ? QStringLiteral(" of ") : QStringLiteral("=");
+        const qsizetype s = text.indexOf(sep, start, Qt::CaseSensitive);
+        if (s >= 0)
+            start = s + 1;
+        QString value;
+        if (!ExtractQuotedValue(text, pair, start, value))
+            ExtractQuotedValue(text, single, start, value);
+        c.values[size_t(i)] = value;
+    }
+    auto isTrue = [&](ScriptParameter p) {
+        return c.values[size_t(p)].compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    };
+    c.oneAtATime = isTrue(kOneAtATime);
+    c.movingWindow = isTrue(kComputeMovingWindow);
+    c.format = isTrue(kTxtFormat) ? 0 : isTrue(kRtfFormat) ? 3 : isTrue(kExcelFormat) ? 2 : isTrue(kXmlFormat) ? 1 : 4;
+    c.clusterSize = c.values[kClusters].toInt();
+    c.includeSubfolders = !c.values[kIncludeSubfolders].isEmpty();
+    return c;
+}
+
+QStringList ScriptLinesFromBytes(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringDecoder::Utf16LE);
+        text = d(bytes.mid(2));
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringDecoder::Utf16BE);
+        text = d(bytes.mid(2));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = runtime::AnsiToString(bytes);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool LoadScriptLines(const QString &fileName, QStringList &lines)
+{
+    lines.clear();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // A script is a small text; anything beyond 64 MB is not one.
+    lines = ScriptLinesFromBytes(f.read(64 << 20));
+    return true;
+}
+
+QString LastScriptFileName(const QString &userFolder)
+{
+    return QDir(userFolder).filePath(QStringLiteral("last_scriptfile.txt"));
+}
+
+bool WriteLastScriptFile(const QString &userFolder, const QString &scriptFile)
+{
+    QSaveFile f(LastScriptFileName(userFolder));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write((scriptFile + QLatin1Char('\n')).toUtf8());
+    return f.commit();
+}
+
+QString ReadLastScriptFile(const QString &userFolder)
+{
+    QFile f(LastScriptFileName(userFolder));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(1 << 16)).trimmed();
+}
+
+// ---- the runner ----
+
+ScriptRunner::ScriptRunner(engine::Library &library) : m_lib(library) {}
+
+QString ScriptRunner::ProgressLine(int n, int of, const QString &text)
+{
+    return QString::asprintf("%d / %d ", n, of) + text;
+}
+
+void ScriptRunner::Append(const QString &line)
+{
+    if (m_log)
+        m_log(line);
+}
+
+void ScriptRunner::Stop()
+{
+    m_lib.StopProcessing();
+}
+
+void ScriptRunner::RunBatchScript(const QString &scriptFile, const LogProc &log,
+                                  const PositionProc &position)
+{
+    m_log = log;
+    m_position = position;
+    m_commands = m_failed = 0;
+    runtime::Global_FailureMessage.clear();
+    runtime::Global_run_without_error_messages = true;
+    QStringList lines;
+    if (!LoadScriptLines(scriptFile, lines)) {
+        Append(Msgf(Text::VBXNotFound, scriptFile));
+        ++m_failed;
+    }
+    for (const QString &line : lines) {
+        if (line.isEmpty() || line[0] == QLatin1Char('#') || line[0] == QLatin1Char(';'))
+            continue;
+        for (int t = 0; t < runtime::kToolCount; ++t) {
+            const QString name = runtime::Tool_Name(t);
+            if (name.isEmpty())
+                continue;
+            const QString indexed = name + QStringLiteral("-index");
+            if (line.startsWith(indexed, Qt::CaseInsensitive))
+                ParseScriptCommand(true, line.mid(indexed.size()), t);
+            else if (line.startsWith(name, Qt::CaseInsensitive))
+                ParseScriptCommand(false, line.mid(name.size()), t);
+        }
+    }
+    Append(QStringLiteral("****** %1 ******").arg(Msg(Text::VBFinished).toUpper()));
+}
+
+void ScriptRunner::ParseScriptCommand(bool indexForm, const QString &text, int toolType)
+{
+    m_cmd = ParseScriptParameters(text);
+    if (toolType < 0 || toolType > 2)
+        return;
+    m_commandFailed = false;
+    ++m_commands;
+    switch (toolType) {
+    case 0: RunWordList(indexForm); break;
+    case 1: RunDazazevance(); break;
+    case 2: RunKeyWords(); break;
+    }
+    if (m_commandFailed)
+        ++m_failed;
+}
+
+void ScriptRunner::Announce(int toolType)
+{
+    m_lib.SetCurrentTool(uint8_t(toolType));
+    m_lib.SetProgressShowProc([this](int n, int of, const std::string &text) {
+        // The library's text arrives as at most 100 characters.
+        Append(ProgressLine(n, of, QString::fromStdString(text).left(100)));
+        runtime::MyYieldProcess();
+    });
+    m_lib.SetProgressBarPositionProc([this](int position) {
+        runtime::MyYieldProcess();
+        if (m_position)
+            m_position(position);
+    });
+    engine::AllSettings settings = EngineSettingsFromBuffer(toolType);
+    PrepareLists(toolType, engine::SharedLemmatiser(), settings.lists);
+    m_lib.SetSettings(settings);
+    Append(QStringLiteral("*** %1 ***").arg(runtime::Tool_Name(toolType)));
+}
+
+bool ScriptRunner::Missing(std::initializer_list<ScriptParameter> set)
+{
+    for (ScriptParameter p : set)
+        if (V(p).isEmpty())
+            return true;
+    return false;
+}
+
+void ScriptRunner::ReportMissingParameters(std::initializer_list<ScriptParameter> set)
+{
+    // In table order, whatever order the set was written in.
+    for (int i = 0; i < kScriptParameterCount; ++i)
+        for (ScriptParameter p : set)
+            if (p == i && V(p).isEmpty())
+                Append(Msgf(Text::VBXNotFound, ScriptParameterNames[size_t(i)]));
+    Fail();
+}
+
+void ScriptRunner::ReportNotFound(const QString &what)
+{
+    Append(Msgf(Text::VBXNotFound, what));
+    Fail();
+}
+
+void ScriptRunner::ReportNothingFound()
+{
+    Append(Msgf(Text::VBNoXfound, Msg(Text::VBEntries)));
+    Fail();
+}
+
+void ScriptRunner::ReportSaveFailed(const QString &file)
+{
+    Append(Msgf(Text::VBFailedToSaveX, file));
+    Fail();
+}
+
+void ScriptRunner::ReportScriptProblem(const QString &text)
+{
+    Append(Msgf(Text::VBProblemHandling, Msg(Text::VBScript)) + QStringLiteral(":\r\n") + text);
+    Fail();
+}
+
+bool ScriptRunner::Succeeded(bool result)
+{
+    runtime::Global_FailureMessage = QString::fromStdString(m_lib.FailureMessage());
+    return result && runtime::Global_FailureMessage.isEmpty();
+}
+
+void ScriptRunner::AppendFailure()
+{
+    if (!runtime::Global_FailureMessage.isEmpty())
+        Append(runtime::Global_FailureMessage);
+    Fail();
+}
+
+void ScriptRunner::AppendSkipped()
+{
+    for (const auto &s : m_lib.SkippedTexts())
+        Append(QLatin1Char('\t') + QString::fromStdString(s));
+}
+
+int ScriptRunner::LoadScriptFiles()
+{
+    m_lib.FreeFilesToProcess();
+    m_lib.AddAllFiles(V(kCorpus).toStdString(), V(kExcludedSubfolders).toStdString(),
+                      m_cmd.includeSubfolders);
+    const int n = m_lib.GetFilesToProcessCount();
+    if (n > 0)
+        Append(QLatin1Char('\t') + Msgf(Text::VBNFilesLoaded, double(n)));
+    else
+        ReportNotFound(V(kCorpus));
+    return n;
+}
+
+void ScriptRunner::RunDazazevance()
+{
+    Announce(1);
+    if (Missing({kCorpus, kNode, kOutput})) {
+        ReportMissingParameters({kCorpus, kNode, kOutput});
+        return;
+    }
+    if (LoadScriptFiles() <= 0)
+        return;
+    QString node = V(kNode);
+    // Mark-up characters in a search word are taken literally: each one's first occurrence
+    // is quoted.
+    const auto text = vbbuf::GetTextSettings();
+    for (size_t i = 0; i < vbbuf::kMarkerChars && text.ignore_tags[i]; ++i) {
+        const QChar c(text.ignore_tags[i]);
+        if (c == QLatin1Char('*') || c == QLatin1Char(',') || c.isSpace())
+            continue;
+        const qsizetype at = node.indexOf(c);
+        if (at >= 0)
+            node.replace(at, 1, QStringLiteral("\"") + c + QStringLiteral("\""));
+    }
+    const uint8_t fmt = m_cmd.format;
+    if (!m_cmd.oneAtATime) {
+        m_lib.SetupSearchWords(0);
+        m_lib.ClearSearchWords(0);
+        m_lib.AddASearchWord(node.toStdString(), 0);
+        const bool ok = Succeeded(m_lib.ComputeDazazevance(false, fmt));
+        AppendSkipped();
+        if (ok) {
+            Append(QLatin1Char('\t') + Msgf(Text::VBFunctionNFound, Msg(Text::VBEntries),
+                                            double(m_lib.GetDazazevanceCount())));
+            if (Succeeded(m_lib.SaveDazazevance(V(kOutput).toStdString(), fmt))) {
+                Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK,
+                                                QString::fromStdString(m_lib.GetSavedDazazevanceFilename())));
+                m_lib.FreeUpConc();
+            } else {
+                ReportSaveFailed(V(kOutput));
+            }
+        } else if (!runtime::Global_FailureMessage.isEmpty()) {
+            AppendFailure();
+        } else {
+            ReportNothingFound();
+        }
+        return;
+    }
+    m_lib.SetupSearchWords(0);
+    m_lib.ClearSearchWords(0);
+    const QFileInfo out(V(kOutput));
+    if (!QFileInfo(out.absolutePath()).isDir()) {
+        ReportNotFound(ScriptParameterNames[kOutput]);
+        return;
+    }
+    const int maximum = vbbuf::GetConcSaveRec().entries_wanted_per_sw;
+    if (!Succeeded(m_lib.LoadSearchWordsFromFile(node.toStdString(), maximum))) {
+        ReportScriptProblem(Msg(Text::VBSearchWordFile));
+        return;
+    }
+    bool fetchOk = false;
+    const int fetch = V(kFetch).toInt(&fetchOk);
+    if (fetchOk && fetch > 0) {
+        vbbuf::SetConcSaveRecEntriesWantedPerSw(fetch);
+        m_lib.Settings().conc.entriesWantedPerSw = fetch;
+    }
+    bool showOk = false;
+    int show = V(kShow).toInt(&showOk);
+    if (!showOk)
+        show = 0;
+    const int64_t hits = m_lib.ComputeDazazevanceHits(V(kOutput).toStdString(), maximum, show, -1);
+    Succeeded(true);
+    AppendSkipped();
+    if (hits > 0 && runtime::Global_FailureMessage.isEmpty()) {
+        Append(QLatin1Char('\t') + Msgf(Text::VBNmanyEntriesFound, double(hits)));
+        Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, V(kOutput)));
+    } else if (!runtime::Global_FailureMessage.isEmpty()) {
+        AppendFailure();
+    } else {
+        ReportNothingFound();
+    }
+}
+
+void ScriptRunner::RunCollocates()
+{
+    int results = 0, outOf = 0;
+    m_lib.ComputeAndSaveCollocatesForWholeTallier(results, outOf, V(kOutput).toStdString(),
+                                                  V(kCollocates).toStdString());
+    Succeeded(true);
+    AppendSkipped();
+    if (runtime::Global_FailureMessage.isEmpty()) {
+        Append(Msgf(Text::VBNResultsOutOFNAtCurrentSettings, results, outOf, V(kOutput)));
+        m_lib.FreeUpConc();
+    } else {
+        AppendFailure();
+    }
+}
+
+void ScriptRunner::RunWordList(bool indexForm)
+{
+    Announce(0);
+    if (!V(kCollocates).isEmpty() && !V(kOutput).isEmpty()) {
+        if (V(kCollocates).endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive))
+            RunCollocates();
+        else
+            ReportNotFound(V(kCollocates));
+        return;
+    }
+    const bool withTexts = !V(kCorpus).isEmpty() && !V(kOutput).isEmpty();
+    const bool withFile = !V(kFilename).isEmpty() && m_cmd.movingWindow;
+    if (!withTexts && !withFile) {
+        ReportMissingParameters({kCorpus, kOutput, kCollocates});
+        return;
+    }
+    if (withTexts && LoadScriptFiles() <= 0)
+        return;
+    const uint8_t fmt = m_cmd.format;
+    if (indexForm && m_cmd.movingWindow) {
+        if (Succeeded(m_lib.ComputeAndSaveIndexMovingWindow(V(kFilename).toStdString()))) {
+            Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(
+                                                                  m_lib.GetSavedWordlistIndexMovingWindowFilename())));
+            m_lib.FreeUpWordlist();
+        } else {
+            AppendFailure();
+        }
+        return;
+    }
+    if (indexForm) {
+        auto withExt = [&](const char *ext) {
+            return QString::fromStdString(engine::ReplaceExtension(V(kOutput).toStdString(), ext));
+        };
+        const bool ok = Succeeded(m_lib.ComputeTallierIndex(withExt(".tokens").toStdString()));
+        AppendSkipped();
+        if (ok) {
+            const QString index = QString::fromStdString(m_lib.GetSavedWordlistIndexFilename());
+            Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, index));
+            if (!V(kClusters).isEmpty()) {
+                if (Succeeded(m_lib.ComputeTallierClusters(m_cmd.clusterSize, index.toStdString(),
+                                                           withExt(".lst").toStdString())))
+                    Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(
+                                                                          m_lib.GetSavedWordlistFilename())));
+                else
+                    AppendFailure();
+            }
+            m_lib.FreeUpWordlist();
+        } else {
+            AppendFailure();
+        }
+        return;
+    }
+    const bool ok = Succeeded(m_lib.ComputeTallier(m_cmd.oneAtATime, fmt, V(kOutput).toStdString()));
+    AppendSkipped();
+    if (!ok) {
+        AppendFailure();
+        return;
+    }
+    if (m_cmd.oneAtATime) {
+        Append(QLatin1Char('\t') + Msgf(Text::VBNFilesSaved, double(m_lib.GetWordlistCount())));
+        m_lib.FreeUpWordlist();
+        return;
+    }
+    Append(QLatin1Char('\t') + Msgf(Text::VBNmanyEntriesFound, double(m_lib.GetWordlistCount())));
+    if (Succeeded(m_lib.SaveTallier(V(kOutput).toStdString(), fmt))) {
+        Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(m_lib.GetSavedWordlistFilename())));
+        m_lib.FreeUpWordlist();
+    } else {
+        ReportSaveFailed(V(kOutput));
+    }
+}
+
+void ScriptRunner::RunKeyWords()
+{
+    Announce(2);
+    if (Missing({kOutput, kTallier, kRefCorpus})) {
+        ReportMissingParameters({kOutput, kTallier, kRefCorpus});
+        return;
+    }
+    const uint8_t fmt = m_cmd.format;
+    if (!Succeeded(m_lib.ComputeSalient(m_cmd.oneAtATime, fmt, V(kTallier).toStdString(),
+                                        V(kRefCorpus).toStdString()))) {
+        AppendSkipped();
+        AppendFailure();
+        return;
+    }
+    AppendSkipped();
+    Append(QLatin1Char('\t') + Msgf(Text::VBNmanyEntriesFound, double(m_lib.GetKeyWordlistCount())));
+    if (Succeeded(m_lib.SaveKeyTallier(V(kOutput).toStdString(), fmt))) {
+        Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(m_lib.GetSavedKeyWordlistFilename())));
+        m_lib.FreeUpKeywords();
+    } else {
+        ReportSaveFailed(V(kOutput));
+    }
+}
+
+} // namespace vb::batch

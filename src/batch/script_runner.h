@@ -1,0 +1,117 @@
+#pragma once
+// The batch script runner: reads a script file line by line and, command by command, drives
+// the computation library to compute and save results, writing a log of what happened.
+//
+// A command line starts with a tool's display name ("contexa", "tallier", "salient", any
+// case), optionally followed directly by "-index", then parameters written name="value"
+// (collocates of "file.lst"). See ScriptParameterNames for the eighteen names.
+#include "engine/library.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace vb::batch {
+
+inline constexpr int kScriptParameterCount = 18;
+enum ScriptParameter : int {
+    kCorpus = 0,
+    kNode,
+    kOutput,
+    kTallier,
+    kRefCorpus,
+    kOneAtATime,
+    kTxtFormat,
+    kXmlFormat,
+    kRtfFormat,
+    kExcelFormat,
+    kCollocates,
+    kComputeMovingWindow,
+    kFilename,
+    kFetch,
+    kShow,
+    kClusters,
+    kExcludedSubfolders,
+    kIncludeSubfolders,
+};
+extern const std::array<QString, kScriptParameterCount> ScriptParameterNames;
+
+// The values of one command line and what derives from them.
+struct ScriptCommand {
+    std::array<QString, kScriptParameterCount> values;
+    bool oneAtATime = false;
+    bool movingWindow = false;
+    uint8_t format = 4;
+    int clusterSize = 0;
+    bool includeSubfolders = false;
+};
+
+// Finds `quote` at most four characters after `start` and returns the text up to the next
+// `quote`; false (and an empty value) when there is no such pair.
+bool ExtractQuotedValue(const QString &text, const QString &quote, qsizetype start, QString &value);
+// Fills the eighteen values from a command's parameter text and derives the flags.
+ScriptCommand ParseScriptParameters(const QString &text);
+
+// Reads a script file into lines: a byte-order mark selects UTF-8 or UTF-16, otherwise UTF-8
+// when valid, else the system code page. False when the file cannot be read.
+bool LoadScriptLines(const QString &fileName, QStringList &lines);
+QStringList ScriptLinesFromBytes(const QByteArray &bytes);
+
+class ScriptRunner {
+public:
+    using LogProc = std::function<void(const QString &line)>;
+    using PositionProc = std::function<void(int position)>;
+
+    explicit ScriptRunner(engine::Library &library);
+
+    // Runs one script file; every line of the log goes to `log`. `position` receives the
+    // progress bar's position (0..100).
+    void RunBatchScript(const QString &scriptFile, const LogProc &log, const PositionProc &position = {});
+    // Parses one command's parameter text and starts the command of `toolType`.
+    void ParseScriptCommand(bool indexForm, const QString &text, int toolType);
+    // Stops the running computation (the script goes on with the next line).
+    void Stop();
+
+    // Commands that started and did or did not reach their goal during the last run.
+    int CommandsRun() const { return m_commands; }
+    int CommandsFailed() const { return m_failed; }
+
+    // "%d / %d %s", as the library's progress text callback adds it to the log.
+    static QString ProgressLine(int n, int of, const QString &text);
+
+private:
+    void Append(const QString &line);
+    void Announce(int toolType);
+    bool Missing(std::initializer_list<ScriptParameter> set);
+    void ReportMissingParameters(std::initializer_list<ScriptParameter> set);
+    void ReportNotFound(const QString &what);
+    void ReportNothingFound();
+    void ReportSaveFailed(const QString &file);
+    void ReportScriptProblem(const QString &text);
+    bool Succeeded(bool result);
+    void AppendFailure();
+    void AppendSkipped();
+    int LoadScriptFiles();
+    void RunDazazevance();
+    void RunWordList(bool indexForm);
+    void RunCollocates();
+    void RunKeyWords();
+    void Fail() { m_commandFailed = true; }
+    const QString &V(ScriptParameter p) const { return m_cmd.values[size_t(p)]; }
+
+    engine::Library &m_lib;
+    LogProc m_log;
+    PositionProc m_position;
+    ScriptCommand m_cmd;
+    int m_commands = 0, m_failed = 0;
+    bool m_commandFailed = false;
+};
+
+// The name of the last script run, kept in "last_scriptfile.txt" in the user's folder.
+QString LastScriptFileName(const QString &userFolder);
+bool WriteLastScriptFile(const QString &userFolder, const QString &scriptFile);
+QString ReadLastScriptFile(const QString &userFolder);
+
+} // namespace vb::batch

@@ -1,0 +1,291 @@
+// The batch script runner: parsing edge cases, each command end to end on the sample texts
+// with its log lines, and the command-line runner.
+#include "batch/script_runner.h"
+#include "batch/settings_bridge.h"
+#include "engine/result_files.h"
+#include "runtime/globals.h"
+#include "runtime/texts.h"
+#include "test_session.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vb;
+using namespace vb::batch;
+using runtime::Msg;
+using runtime::Msgf;
+using runtime::Text;
+
+TEST(ScriptParsing, EdgeCasesOfTheCommandLine)
+{
+    struct Case {
+        QString text;
+        ScriptParameter param;
+        QString value;
+    } cases[] = {
+        {R"( corpus="c:\texts\*.txt" node="cat")", kNode, "cat"},
+        {R"( node= "cat")", kNode, "cat"},                    // one blank after "=" is read
+        {R"( node=    "cat")", kNode, "cat"},                 // four blanks still are
+        {R"( node=     "cat")", kNode, ""},                   // five are not
+        {R"( NODE="cat")", kNode, "cat"},                     // names in any case
+        {R"( node=""a "b" c"")", kNode, R"(a "b" c)"},        // doubled quotes around quotes
+        {R"( node="" output="x")", kNode, ""},                // two quotes: empty
+        {R"( node="cat)", kNode, ""},                         // no closing quote
+        {R"( node=cat)", kNode, ""},                          // no quotes
+        {R"( collocates of "list.lst" output="o")", kCollocates, "list.lst"},
+        {R"( collocates of  "list.lst")", kCollocates, "list.lst"}, // one further blank
+        {R"( collocates of   "list.lst")", kCollocates, ""},        // two are too many
+        {R"( corpus=""t/show= "q"/a.txt"" show="5")", kShow, "q"},   // "show" inside a value
+        {R"( corpus="t/show=x/a.txt" show="5")", kShow, ""},
+        {R"( output="out.txt" output="second.txt")", kOutput, "out.txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseScriptParameters(c.text).values[c.param], c.value) << c.text.toStdString();
+
+    struct Flags {
+        QString text;
+        uint8_t format;
+        bool oneAtATime, includeSubfolders;
+    } flags[] = {
+        {R"( TXT_format="true" XML_format="true")", 0, false, false},
+        {R"( XML_format="TRUE")", 1, false, false},
+        {R"( Excel_format="true" XML_format="true")", 2, false, false},
+        {R"( RTF_format="true" Excel_format="true")", 3, false, false},
+        {R"( TXT_format="false")", 4, false, false},
+        {R"( 1_at_a_time="True" include_subfolders="false")", 4, true, true},
+        {R"( include_subfolders="")", 4, false, false},
+    };
+    for (const auto &f : flags) {
+        const auto c = ParseScriptParameters(f.text);
+        EXPECT_EQ(c.format, f.format) << f.text.toStdString();
+        EXPECT_EQ(c.oneAtATime, f.oneAtATime) << f.text.toStdString();
+        EXPECT_EQ(c.includeSubfolders, f.includeSubfolders) << f.text.toStdString();
+    }
+    EXPECT_EQ(ParseScriptParameters(R"( clusters="3")").clusterSize, 3);
+    EXPECT_EQ(ParseIgnoreTags("<*>,[*]").size(), 2u);
+}
+
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vbbuf::DetachVbbufSharing();
+        vbbuf::SetupVbbufSharing();
+        dir = m_session.dir();
+        QDir(dir).mkpath("texts");
+        QDir(dir).mkpath("results");
+        for (const char *name : {"sample_english.txt", "sample_french.txt", "sample_german.txt"})
+            QFile::copy(QStringLiteral(VB_SOURCE_DATA_DIR "/") + name, dir + "/texts/" + name);
+    }
+    void TearDown() override
+    {
+        vbbuf::UnlinkVbbuf();
+        vbbuf::DetachVbbufSharing();
+    }
+    QStringList Run(const QString &script)
+    {
+        QFile f(dir + "/script.txt");
+        f.open(QIODevice::WriteOnly);
+        f.write(script.toUtf8());
+        f.close();
+        QStringList log;
+        runner.RunBatchScript(dir + "/script.txt", [&](const QString &l) { log << l; });
+        return log;
+    }
+    QString P(const QString &rel) const { return dir + "/" + rel; }
+
+    test::TestSession m_session;
+    QString dir;
+    engine::Library lib;
+    ScriptRunner runner{lib};
+    const QString finished = QStringLiteral("****** %1 ******").arg(Msg(Text::VBFinished).toUpper());
+};
+
+TEST_F(ScriptRun, CommentsBlanksAndUnknownCommands)
+{
+    const QStringList log = Run("# comment\n; another\n\n tallier corpus=\"x\" output=\"y\"\nnonsense line\n");
+    EXPECT_EQ(log, QStringList{finished});
+    EXPECT_EQ(runner.CommandsRun(), 0);
+    EXPECT_TRUE(runtime::Global_run_without_error_messages);
+}
+
+TEST_F(ScriptRun, WordListCommandEndToEnd)
+{
+    const QStringList log = Run(QStringLiteral("TALLIER corpus=\"%1\" output=\"%2\"\n")
+                                    .arg(P("texts/*.txt"), P("results/all.lst")));
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(log[0], "*** Tallier ***");
+    EXPECT_EQ(log[1], "\t" + Msgf(Text::VBNFilesLoaded, 3.0));
+    EXPECT_EQ(log[2], ScriptRunner::ProgressLine(3, 3, "texts processed"));
+    engine::WordListResult list;
+    std::string error;
+    ASSERT_TRUE(engine::ReadWordListFile(P("results/all.lst").toStdString(), list, error)) << error;
+    EXPECT_EQ(log[3], "\t" + Msgf(Text::VBNmanyEntriesFound, double(list.entries.size())));
+    EXPECT_EQ(log[4], "\t" + Msgf(Text::VBXSavedOK, P("results/all.lst")));
+    EXPECT_EQ(log.back(), finished);
+    EXPECT_EQ(runner.CommandsFailed(), 0);
+    EXPECT_GT(list.overall.tokens, 5000u);
+    EXPECT_EQ(list.header.texts.size(), 3u);
+    EXPECT_EQ(list.entries[0].word, "the");
+}
+
+TEST_F(ScriptRun, DazazevanceKeyWordsIndexAndCollocates)
+{
+    const QString script = QStringLiteral(
+        "tallier corpus=\"%1\" output=\"%2\"\n"
+        "tallier corpus=\"%3\" output=\"%4\"\n"
+        "contexa corpus=\"%1\" node=\"river*\" output=\"%5\" TXT_format=\"true\"\n"
+        "contexa-index corpus=\"%1\" node=\"river*\" output=\"%6\"\n"
+        "salient tallier=\"%4\" refcorpus=\"%2\" output=\"%7\" XML_format=\"true\"\n"
+        "tallier-index corpus=\"%1\" output=\"%8\" clusters=\"3\"\n"
+        "tallier-index filename=\"%9\" compute_moving_window=\"true\"\n")
+                               .arg(P("texts/*.txt"), P("results/all.lst"), P("texts/sample_english.txt"),
+                                    P("results/en.lst"), P("results/river.txt"), P("results/river.cnc"),
+                                    P("results/kw.xml"), P("results/corpus.tokens"), P("results/corpus.tokens")) +
+                           QStringLiteral("tallier collocates of \"%1\" output=\"%2\"\n")
+                               .arg(P("results/en.lst"), P("results/colloc.txt"));
+    lib.SetThreads(2);
+    const QStringList log = Run(script);
+    const QString joined = log.join('\n');
+    EXPECT_EQ(runner.CommandsFailed(), 0) << joined.toStdString();
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/river.txt")))) << joined.toStdString();
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/river.cnc"))));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/kw.xml"))));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/corpus.tokens"))));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/corpus.lst"))));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/corpus_moving_window.plotdata"))));
+    // The two dazazevance forms find the same entries.
+    engine::ConcResult conc;
+    std::string error;
+    ASSERT_TRUE(engine::ReadConcFile(P("results/river.cnc").toStdString(), conc, error));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBFunctionNFound, Msg(Text::VBEntries), double(conc.lines.size()))));
+    EXPECT_EQ(log.count("\t" + Msgf(Text::VBFunctionNFound, Msg(Text::VBEntries), double(conc.lines.size()))), 2);
+    bool collocLine = false;
+    for (const auto &l : log)
+        collocLine |= l.endsWith(P("results/colloc.txt")) && !l.startsWith("\t");
+    EXPECT_TRUE(collocLine) << joined.toStdString();
+    QFile kw(P("results/kw.xml"));
+    ASSERT_TRUE(kw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kw.readAll().contains("<table name=\"keywords\">"));
+}
+
+TEST_F(ScriptRun, FailuresEndOnlyTheirCommand)
+{
+    const QString script = QStringLiteral(
+        "contexa node=\"\"\"\" output=\"x\"\n"
+        "salient output=\"%1\"\n"
+        "tallier corpus=\"%2\" output=\"%1\"\n"
+        "tallier collocates of \"%3\" output=\"%1\"\n"
+        "contexa corpus=\"%4\" node=\"zzzzqqq\" output=\"%1\"\n"
+        "salient tallier=\"%3\" refcorpus=\"%3\" output=\"%1\"\n"
+        "tallier corpus=\"%4\" output=\"%5\"\n")
+                               .arg(P("results/out.lst"), P("nowhere/*.txt"), P("texts/sample_english.txt"),
+                                    P("texts/*.txt"), P("missing/folder/out.lst"));
+    const QStringList log = Run(script);
+    const QString joined = log.join('\n');
+    auto has = [&](const QString &line) { return log.contains(line); };
+    EXPECT_TRUE(has(Msgf(Text::VBXNotFound, "corpus"))) << joined.toStdString();
+    EXPECT_TRUE(has(Msgf(Text::VBXNotFound, "node")));
+    EXPECT_FALSE(has(Msgf(Text::VBXNotFound, "output")));
+    EXPECT_TRUE(has(Msgf(Text::VBXNotFound, "tallier")));
+    EXPECT_TRUE(has(Msgf(Text::VBXNotFound, "refcorpus")));
+    EXPECT_TRUE(has(Msgf(Text::VBXNotFound, P("nowhere/*.txt"))));
+    EXPECT_TRUE(has(Msgf(Text::VBXNotFound, P("texts/sample_english.txt")))); // collocates of a non-.lst
+    EXPECT_TRUE(has(Msgf(Text::VBNoXfound, Msg(Text::VBEntries))));
+    bool damaged = false;
+    for (const auto &l : log)
+        damaged |= l.contains("not a result file");
+    EXPECT_TRUE(damaged) << joined.toStdString(); // a text given as a word list
+    EXPECT_TRUE(has(Msgf(Text::VBFailedToSaveX, P("missing/folder/out.lst"))));
+    EXPECT_EQ(log.back(), finished);
+    EXPECT_EQ(runner.CommandsRun(), 7);
+    EXPECT_EQ(runner.CommandsFailed(), 7);
+}
+
+TEST_F(ScriptRun, OneAtATimeFormsAndMovingWindowWithoutCorpus)
+{
+    QFile words(P("words.txt"));
+    ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+    words.write("river\nferry, town\n; not this\n");
+    words.close();
+    QDir(dir).mkpath("results/lists");
+    const QString script = QStringLiteral(
+        "tallier corpus=\"%1\" output=\"%2\" 1_at_a_time=\"true\"\n"
+        "contexa corpus=\"%1\" node=\"%3\" output=\"%4\" 1_at_a_time=\"true\" fetch=\"2\" show=\"1\"\n"
+        "contexa corpus=\"%1\" node=\"%3\" output=\"%5\" 1_at_a_time=\"true\"\n"
+        "tallier-index filename=\"%6\" compute_moving_window=\"true\"\n")
+                               .arg(P("texts/*.txt"), P("results/lists/x.lst"), P("words.txt"),
+                                    P("results/hits.txt"), P("no/such/folder/hits.txt"),
+                                    P("texts/sample_english.txt"));
+    const QStringList log = Run(script);
+    const QString joined = log.join('\n');
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBNFilesSaved, 3.0))) << joined.toStdString();
+    EXPECT_TRUE(QFile::exists(P("results/lists/sample_french.lst")));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/hits.txt"))));
+    EXPECT_EQ(vbbuf::GetConcSaveRec().entries_wanted_per_sw, 2); // "fetch" is kept
+    EXPECT_TRUE(log.contains(Msgf(Text::VBXNotFound, "output")));
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("texts/sample_english_moving_window.plotdata"))));
+    QFile hits(P("results/hits.txt"));
+    ASSERT_TRUE(hits.open(QIODevice::ReadOnly));
+    const QByteArray report = hits.readAll();
+    EXPECT_TRUE(report.startsWith("Search word\tHits\tTexts\nriver\t2\t1\n")) << report.toStdString();
+}
+
+TEST_F(ScriptRun, DamagedScriptBytesNeverStopTheRun)
+{
+    QFile f(dir + "/script.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\xFF\xFE", 2) + QByteArray("t\0a\0l\0", 6) + QByteArray(100, '\0') + "\xD8\x00", 110);
+    f.close();
+    QStringList log;
+    runner.RunBatchScript(dir + "/script.txt", [&](const QString &l) { log << l; });
+    EXPECT_EQ(log.back(), finished);
+    log.clear();
+    runner.RunBatchScript(dir + "/none.txt", [&](const QString &l) { log << l; });
+    EXPECT_EQ(log.back(), finished);
+    EXPECT_EQ(runner.CommandsFailed(), 1);
+}
+
+TEST_F(ScriptRun, LastScriptFile)
+{
+    EXPECT_EQ(ReadLastScriptFile(dir), QString());
+    ASSERT_TRUE(WriteLastScriptFile(dir, "/some/script.txt"));
+    EXPECT_EQ(ReadLastScriptFile(dir), "/some/script.txt");
+}
+
+TEST_F(ScriptRun, CommandLineExitCodes)
+{
+    const QString exe = QStringLiteral(VB_BIN_DIR "/verbarium");
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "verbarium not built";
+    QFile ok(P("ok.txt"));
+    ASSERT_TRUE(ok.open(QIODevice::WriteOnly));
+    ok.write(QStringLiteral("tallier corpus=\"%1\" output=\"%2\"\n").arg(P("texts/*.txt"), P("results/a.lst")).toUtf8());
+    ok.close();
+    QFile bad(P("bad.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("tallier corpus=\"/none/*.txt\" output=\"x\"\n");
+    bad.close();
+    auto run = [&](const QStringList &args, QString *out = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.start(exe, args);
+        p.waitForFinished(60000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(run({"run", P("ok.txt"), "--log", P("log.txt")}, &out), 0);
+    EXPECT_TRUE(out.contains(Msgf(Text::VBXSavedOK, P("results/a.lst")))) << out.toStdString();
+    QFile log(P("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), out);
+    EXPECT_EQ(run({"run", P("bad.txt")}), 1);
+    EXPECT_EQ(run({"run", P("missing.txt")}), 2);
+    EXPECT_EQ(run({"run"}), 2);
+}
