@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -420,42 +421,158 @@ int TSharedChosenFilesClass::CompareEntries(
     }
 }
 
-void TSharedChosenFilesClass::SortRange(
-    std::vector<uint32_t> &perm, int lo, int hi, uint8_t key, bool ascending)
+namespace
 {
-    const bool names = key == sk_filename && !m_folded_names.empty();
-    auto cmp = [&](uint32_t a, uint32_t b) {
-        int c = names ? Cmp(m_folded_names[a], m_folded_names[b])
-                      : CompareEntries(key, m_files[a], m_files[b]);
+
+// One sort key of every entry, laid out flat so that comparisons touch little memory: numbers
+// as 64-bit integers; names case-folded, with their first eight code units packed into two
+// integers that decide most comparisons on their own.
+struct KeyColumn {
+    bool names = false;
+    std::vector<int64_t> num;
+    std::vector<uint64_t> p1, p2;
+    std::vector<QString> folded;
+
+    int Compare(uint32_t a, uint32_t b) const
+    {
+        if (!names)
+            return Cmp(num[a], num[b]);
+        if (p1[a] != p1[b])
+            return p1[a] < p1[b] ? -1 : 1;
+        if (p2[a] != p2[b])
+            return p2[a] < p2[b] ? -1 : 1;
+        return Cmp(folded[a], folded[b]);
+    }
+};
+
+KeyColumn BuildColumn(const TChosenFilesList &files, uint8_t key)
+{
+    KeyColumn c;
+    const size_t n = files.size();
+    if (key == sk_filename) {
+        c.names = true;
+        c.folded.resize(n);
+        c.p1.resize(n);
+        c.p2.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            c.folded[i] = files[i].filename.toCaseFolded();
+            const QString &f = c.folded[i];
+            uint64_t w[2] = { 0, 0 };
+            for (qsizetype k = 0; k < 8 && k < f.size(); ++k)
+                w[k / 4] |= uint64_t(f[k].unicode()) << (16 * (3 - k % 4));
+            c.p1[i] = w[0];
+            c.p2[i] = w[1];
+        }
+        return c;
+    }
+    c.num.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto &r = files[i];
+        int64_t v = 0;
+        switch (key) {
+        case sk_folder:
+            v = r.folder_index;
+            break;
+        case sk_size:
+            v = r.byte_size;
+            break;
+        case sk_words:
+            v = r.word_count;
+            break;
+        case sk_kind:
+            v = 0; // filled below by rank
+            break;
+        case sk_date:
+            // Dates compare as whole numbers of the stored value, as every numeric key does.
+            v = std::isfinite(r.text_date) && std::fabs(r.text_date) < 9e18 ? int64_t(r.text_date)
+                                                                            : 0;
+            break;
+        case sk_wanted:
+            v = r.wanted_state;
+            break;
+        default:
+            v = 0;
+        }
+        c.num[i] = v;
+    }
+    if (key == sk_kind) {
+        // Ranks from the kind order: the kinds in use, sorted once.
+        std::vector<TFileContentsTypes> kinds;
+        for (const auto &r : files)
+            if (std::find(kinds.begin(), kinds.end(), r.contents_kind) == kinds.end())
+                kinds.push_back(r.contents_kind);
+        std::sort(kinds.begin(), kinds.end(),
+            [](auto a, auto b) { return FileContentsComparison(a, b) < 0; });
+        for (size_t i = 0; i < n; ++i)
+            c.num[i]
+                = std::find(kinds.begin(), kinds.end(), files[i].contents_kind) - kinds.begin();
+    }
+    return c;
+}
+
+// An entry's place in a sort: its key packed into two unsigned integers (compared in that
+// order), and the entry's index. Sorting these small items rather than indexes keeps every
+// comparison in the same few cache lines.
+struct SortItem {
+    uint64_t k1;
+    uint64_t k2;
+    uint32_t idx;
+};
+
+void PackKeys(const KeyColumn &col, std::vector<SortItem> &items)
+{
+    for (SortItem &it : items) {
+        if (col.names) {
+            it.k1 = col.p1[it.idx];
+            it.k2 = col.p2[it.idx];
+        } else {
+            it.k1 = uint64_t(col.num[it.idx]) ^ (uint64_t(1) << 63);
+            it.k2 = 0;
+        }
+    }
+}
+
+// Hoare partitioning around the middle entry; the smaller part is sorted by recursion and the
+// larger by iteration, which bounds the depth without changing the result.
+void SortRange(std::vector<SortItem> &v, int lo, int hi, const KeyColumn &col, bool ascending)
+{
+    auto compare = [&](const SortItem &a, const SortItem &b) {
+        int c;
+        if (a.k1 != b.k1)
+            c = a.k1 < b.k1 ? -1 : 1;
+        else if (a.k2 != b.k2)
+            c = a.k2 < b.k2 ? -1 : 1;
+        else
+            c = col.names ? Cmp(col.folded[a.idx], col.folded[b.idx]) : 0;
         return ascending ? c : -c;
     };
-    // Hoare partitioning around the middle entry; the smaller part is sorted by recursion and
-    // the larger by iteration, which bounds the depth without changing the result.
     while (lo < hi) {
         int i = lo, j = hi;
-        const uint32_t pivot = perm[size_t((lo + hi) / 2)];
+        const SortItem pivot = v[size_t((lo + hi) / 2)];
         do {
-            while (cmp(perm[size_t(i)], pivot) < 0)
+            while (compare(v[size_t(i)], pivot) < 0)
                 ++i;
-            while (cmp(perm[size_t(j)], pivot) > 0)
+            while (compare(v[size_t(j)], pivot) > 0)
                 --j;
             if (i <= j) {
-                std::swap(perm[size_t(i)], perm[size_t(j)]);
+                std::swap(v[size_t(i)], v[size_t(j)]);
                 ++i;
                 --j;
             }
         } while (i <= j);
         if (j - lo < hi - i) {
             if (lo < j)
-                SortRange(perm, lo, j, key, ascending);
+                SortRange(v, lo, j, col, ascending);
             lo = i;
         } else {
             if (i < hi)
-                SortRange(perm, i, hi, key, ascending);
+                SortRange(v, i, hi, col, ascending);
             hi = j;
         }
     }
 }
+
+} // namespace
 
 void TSharedChosenFilesClass::ApplyPermutation(const std::vector<uint32_t> &perm)
 {
@@ -497,33 +614,35 @@ void TSharedChosenFilesClass::DoASort(bool ascending)
             Shuffle();
         } else {
             const uint8_t primary = sort_keys[0], secondary = sort_keys[1];
-            if (primary == sk_filename || secondary == sk_filename) {
-                m_folded_names.resize(m_files.size());
-                for (size_t i = 0; i < m_files.size(); ++i)
-                    m_folded_names[i] = m_files[i].filename.toCaseFolded();
+            std::vector<SortItem> items(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                items[size_t(i)].idx = uint32_t(i);
+            {
+                const KeyColumn first = BuildColumn(m_files, primary);
+                PackKeys(first, items);
+                SortRange(items, 0, n - 1, first, ascending);
+                if (sort_level_on[1] && secondary != primary) {
+                    const KeyColumn second = BuildColumn(m_files, secondary);
+                    int start = 0;
+                    while (start < n) {
+                        int end = start + 1;
+                        while (end < n
+                            && first.Compare(items[size_t(start)].idx, items[size_t(end)].idx) == 0)
+                            ++end;
+                        if (end - start > 1) {
+                            std::vector<SortItem> run(items.begin() + start, items.begin() + end);
+                            PackKeys(second, run);
+                            SortRange(run, 0, end - start - 1, second, true);
+                            std::copy(run.begin(), run.end(), items.begin() + start);
+                        }
+                        start = end;
+                    }
+                }
             }
             std::vector<uint32_t> perm(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
-                perm[size_t(i)] = uint32_t(i);
-            SortRange(perm, 0, n - 1, primary, ascending);
-            if (sort_level_on[1] && secondary != primary) {
-                auto primaryCmp = [&](uint32_t a, uint32_t b) {
-                    if (primary == sk_filename)
-                        return Cmp(m_folded_names[a], m_folded_names[b]);
-                    return CompareEntries(primary, m_files[a], m_files[b]);
-                };
-                int start = 0;
-                while (start < n) {
-                    int end = start + 1;
-                    while (end < n && primaryCmp(perm[size_t(start)], perm[size_t(end)]) == 0)
-                        ++end;
-                    if (end - start > 1)
-                        SortRange(perm, start, end - 1, secondary, true);
-                    start = end;
-                }
-            }
-            m_folded_names.clear();
-            m_folded_names.shrink_to_fit();
+                perm[size_t(i)] = items[size_t(i)].idx;
+            items = {};
             ApplyPermutation(perm);
         }
         is_sorted = true;

@@ -107,7 +107,6 @@ public:
 private:
     int CompareEntries(
         uint8_t key, const TChosenFile_BaseRec &a, const TChosenFile_BaseRec &b) const;
-    void SortRange(std::vector<uint32_t> &perm, int lo, int hi, uint8_t key, bool ascending);
     void ApplyPermutation(const std::vector<uint32_t> &perm);
     void Shuffle();
     void InvalidateFileIndex() const;
@@ -124,8 +123,6 @@ private:
     // Lookup of entries by (size, name), built on demand and dropped by reordering changes.
     mutable std::unordered_multimap<uint64_t, int> m_file_lookup;
     mutable bool m_file_lookup_valid = false;
-    // Sort keys of the entries being sorted, computed once per sort.
-    std::vector<QString> m_folded_names;
 };
 
 } // namespace vb::textselection
