@@ -336,8 +336,9 @@ TEST(SettingsFile, InstalledDefaultsFileHoldsTheDefaults)
     // What reading an empty file gives: the walk's own defaults for every key.
     ReadImageFromIni(TMyMemIniFile(), defaults, opt);
     const QString file = QString(VB_SOURCE_DATA_DIR) + "/verbarium7.ini";
-    if (qEnvironmentVariableIsSet("VB_WRITE_DEFAULT_SETTINGS"))
+    if (qEnvironmentVariableIsSet("VB_WRITE_DEFAULT_SETTINGS")) {
         ASSERT_TRUE(WriteSettingsFileFromImage(file, defaults, opt));
+    }
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
