@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 bool ByteReader::int32(int32_t &value)
 {

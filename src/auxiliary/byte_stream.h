@@ -5,13 +5,18 @@
 
 #include <cstdint>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // Little-endian reading of the suite's binary records from a byte array. Every read checks
 // the bytes left first; a read that cannot be satisfied consumes nothing and returns false.
-class ByteReader {
+class ByteReader
+{
 public:
-    explicit ByteReader(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit ByteReader(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     uint64_t left() const { return static_cast<uint64_t>(m_bytes.size() - m_pos); }
     bool int32(int32_t &value);
@@ -25,7 +30,8 @@ private:
     qsizetype m_pos = 0;
 };
 
-class ByteWriter {
+class ByteWriter
+{
 public:
     void int32(int32_t value);
     void single(float value);

@@ -6,13 +6,16 @@
 #include <QFileInfo>
 #include <QSet>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
-namespace {
+namespace
+{
 
 QString withoutTrailingSeparator(QString folder)
 {
-    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+    while (folder.size() > 1
+        && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
     return folder;
 }
@@ -20,10 +23,10 @@ QString withoutTrailingSeparator(QString folder)
 } // namespace
 
 TDownLoadsList::TDownLoadsList(const QString &programFolder)
-    : markup::TStandardStringlist(QStringLiteral("; DOWNLOADED MEDIA FILES\r\n; syntax is filename") +
-                                  QLatin1String(kSeparator) + QStringLiteral("URL\r\n") +
-                                  StandardSyntaxAdvice() + QStringLiteral("\r\n")),
-      fSaveFolder(withoutTrailingSeparator(programFolder))
+    : markup::TStandardStringlist(QStringLiteral("; DOWNLOADED MEDIA FILES\r\n; syntax is filename")
+        + QLatin1String(kSeparator) + QStringLiteral("URL\r\n") + StandardSyntaxAdvice()
+        + QStringLiteral("\r\n"))
+    , fSaveFolder(withoutTrailingSeparator(programFolder))
 {
 }
 

@@ -6,12 +6,14 @@
 
 #include <functional>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // The downloaded-media list: which media file was fetched from which web address, one line
 // "file -> address" per download, so that a medium is not fetched twice. Kept as
 // "downloaded_media_files.txt" in the media download folder.
-class TDownLoadsList : public markup::TStandardStringlist {
+class TDownLoadsList : public markup::TStandardStringlist
+{
 public:
     static constexpr const char *kFileName = "downloaded_media_files.txt";
     static constexpr const char *kSeparator = " -> ";

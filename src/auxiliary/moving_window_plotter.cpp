@@ -9,7 +9,8 @@
 #include <climits>
 #include <cmath>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 int NearestInt(double x)
 {
@@ -23,7 +24,8 @@ int NearestInt(double x)
     return static_cast<int>(r);
 }
 
-namespace {
+namespace
+{
 
 // Font sizes are points at the desktop's 96 pixels per inch, so that a plot looks the same
 // on screen, in an image file and in a PDF page laid out in pixels.
@@ -45,10 +47,12 @@ QString withoutAngleBrackets(QString name)
 
 } // namespace
 
-TMovingWindowPlotter::TMovingWindowPlotter(int horizPixels, TNotifyNumberProc notifierProc,
-                                           int vertPixels)
-    : notifier(std::move(notifierProc)), horiz_pixels(horizPixels), vert_pixels(vertPixels),
-      m_dataholder(std::make_unique<TMovingWindowPlotDataHolder>())
+TMovingWindowPlotter::TMovingWindowPlotter(
+    int horizPixels, TNotifyNumberProc notifierProc, int vertPixels)
+    : notifier(std::move(notifierProc))
+    , horiz_pixels(horizPixels)
+    , vert_pixels(vertPixels)
+    , m_dataholder(std::make_unique<TMovingWindowPlotDataHolder>())
 {
 }
 
@@ -72,8 +76,8 @@ void TMovingWindowPlotter::LoadUpBytes(const QByteArray &bytes, const QString &f
     ready_to_display = !values.empty() && !values.front().empty();
     if (ready_to_display && notifier)
         notifier(m_dataholder->Total_Tokens, m_dataholder->mean_section_near_overlaps,
-                 m_dataholder->mean_section_far_overlaps, m_dataholder->sd_section_near_overlaps,
-                 m_dataholder->sd_section_far_overlaps);
+            m_dataholder->mean_section_far_overlaps, m_dataholder->sd_section_near_overlaps,
+            m_dataholder->sd_section_far_overlaps);
 }
 
 void TMovingWindowPlotter::Clear()
@@ -81,16 +85,16 @@ void TMovingWindowPlotter::Clear()
     saved_rect.Left = INT_MAX;
 }
 
-bool TMovingWindowPlotter::computeLayout(int W, int H, int startStep, int windowWords,
-                                         double percent, bool usePercent)
+bool TMovingWindowPlotter::computeLayout(
+    int W, int H, int startStep, int windowWords, double percent, bool usePercent)
 {
     OK_To_show = false;
     horiz_pixels = W;
     vert_pixels = H;
-    AxesRect = {1, 1, W - 1, H - 1};
+    AxesRect = { 1, 1, W - 1, H - 1 };
     const int shrink = H / 10;
-    DataMesmoRect = {AxesRect.Left + shrink, AxesRect.Top + shrink, AxesRect.Right - shrink,
-                     AxesRect.Bottom - shrink};
+    DataMesmoRect = { AxesRect.Left + shrink, AxesRect.Top + shrink, AxesRect.Right - shrink,
+        AxesRect.Bottom - shrink };
     const double start = 10.0 * startStep;
     const auto &h = *m_dataholder;
     const int N = h.OverlapValues.empty() ? 0 : static_cast<int>(h.OverlapValues[0].size());
@@ -119,8 +123,7 @@ bool TMovingWindowPlotter::computeLayout(int W, int H, int startStep, int window
     datarect_plot_h_space = static_cast<float>(datarect_width / static_cast<double>(V));
     for (int i = 0; i <= 5; ++i)
         y_axis_mark_points.emplace_back(NearestInt(DataMesmoRect.Left / 2.0),
-                                        DataMesmoRect.Bottom -
-                                            NearestInt(i * double(datarect_plot_v_space)));
+            DataMesmoRect.Bottom - NearestInt(i * double(datarect_plot_v_space)));
     const int xMarkY = H - NearestInt((H - DataMesmoRect.Bottom) / 2.0);
     x_axis_mark_points.reserve(V);
     for (int i = 0; i < V; ++i)
@@ -129,8 +132,8 @@ bool TMovingWindowPlotter::computeLayout(int W, int H, int startStep, int window
     return true;
 }
 
-void TMovingWindowPlotter::AdjustView(int W, int H, int startStep, int windowWords,
-                                      double percent, QPainter *canvas, bool usePercent)
+void TMovingWindowPlotter::AdjustView(
+    int W, int H, int startStep, int windowWords, double percent, QPainter *canvas, bool usePercent)
 {
     if (!ready_to_display)
         return;
@@ -151,7 +154,7 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
     drawn_section_names.clear();
     // Frame: the axes area filled and outlined, the data area outlined.
     p.fillRect(QRect(AxesRect.Left, AxesRect.Top, AxesRect.Width(), AxesRect.Height()),
-               scrollbox_background_colour);
+        scrollbox_background_colour);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(AxesPenColour, 1));
     p.drawRect(QRect(AxesRect.Left, AxesRect.Top, AxesRect.Width() - 1, AxesRect.Height() - 1));
@@ -167,7 +170,7 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
 
     p.setPen(QPen(pencolour, 1));
     p.drawRect(QRect(DataMesmoRect.Left, DataMesmoRect.Top, DataMesmoRect.Width() - 1,
-                     DataMesmoRect.Height() - 1));
+        DataMesmoRect.Height() - 1));
 
     p.setFont(plotFont(6));
     const QFontMetrics fm = p.fontMetrics();
@@ -185,10 +188,10 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
     auto xOfWord = [&](int wordnum) {
         if (wordSpan == 0)
             return DataMesmoRect.Left;
-        return NearestInt(DataMesmoRect.Left + datarect_width * double(wordnum - leftmost_visible_wordnum) /
-                                                   wordSpan);
+        return NearestInt(DataMesmoRect.Left
+            + datarect_width * double(wordnum - leftmost_visible_wordnum) / wordSpan);
     };
-    static const int rows[4] = {1, 2, 3, 2};
+    static const int rows[4] = { 1, 2, 3, 2 };
     const auto &sections = h.Sections_Info;
     for (size_t e = 0; e < sections.size(); ++e) {
         const int wordnum = sections[e].wordnum;
@@ -197,16 +200,16 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
         const int x1 = xOfWord(wordnum);
         p.setPen(QPen(kSilver, 1));
         p.drawLine(x1, DataMesmoRect.Top + 5, x1, DataMesmoRect.Bottom - 5);
-        const int x2 = e + 1 == sections.size() ? DataMesmoRect.Right - 1
-                                                 : xOfWord(sections[e + 1].wordnum);
+        const int x2
+            = e + 1 == sections.size() ? DataMesmoRect.Right - 1 : xOfWord(sections[e + 1].wordnum);
         QString name = withoutAngleBrackets(sections[e].name);
         while (fm.horizontalAdvance(name) > x2 - x1 && name.size() > 1)
             name.remove(0, 1);
         drawn_section_names.push_back(name);
         const int x = NearestInt(x1 + ((x2 - x1) - fm.horizontalAdvance(name)) / 2.0);
         const int y = DataMesmoRect.Top - rows[e % 4] * labelHeight;
-        const QRect clip(QPoint(x1, y),
-                         QPoint(std::min(x2, DataMesmoRect.Right - 1) - 1, y + labelHeight - 1));
+        const QRect clip(
+            QPoint(x1, y), QPoint(std::min(x2, DataMesmoRect.Right - 1) - 1, y + labelHeight - 1));
         if (clip.width() <= 0)
             continue;
         p.save();
@@ -228,7 +231,7 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
             continue;
         const QString label = QString::number(i + 1 + leftmost_visible_window);
         p.drawText(mark.x() - fm.horizontalAdvance(label) / 2,
-                   mark.y() - labelHeight / 2 + fm.ascent(), label);
+            mark.y() - labelHeight / 2 + fm.ascent(), label);
         drawn_x_labels.push_back(i);
         lastX = mark.x();
     }
@@ -264,19 +267,18 @@ void TMovingWindowPlotter::drawData(QPainter &p)
         const float runMin = hasMin ? h.OverlapMin[r] : 0.0f;
         float previous = 0.0f;
         QPoint at;
-        for (int w = leftmost_visible_window; w <= rightmost_visible_window - 2 && w < count;
-             ++w) {
+        for (int w = leftmost_visible_window; w <= rightmost_visible_window - 2 && w < count; ++w) {
             const float v = values[w];
             const double y = DataMesmoRect.Bottom - double(datarect_plot_v_space) * 10.0 * v;
             const bool thick = w != count - 1 && hasMin && (v == runMin || previous == runMin);
             if (w == leftmost_visible_window) {
                 at = QPoint(NearestInt(r * offset) + DataMesmoRect.Left + NearestInt(step / 2.0),
-                            NearestInt(y));
+                    NearestInt(y));
             } else {
                 const QColor colour = BandColour(NearestInt((v + previous) / 2.0 * 100.0));
-                const QPoint to(NearestInt(r * offset + DataMesmoRect.Left +
-                                           (w - leftmost_visible_window) * step),
-                                NearestInt(y));
+                const QPoint to(NearestInt(r * offset + DataMesmoRect.Left
+                                    + (w - leftmost_visible_window) * step),
+                    NearestInt(y));
                 p.setPen(QPen(colour, thick ? 2 : 1));
                 p.drawLine(at, to);
                 at = to;

@@ -12,7 +12,8 @@
 
 class QPainter;
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // A rectangle in the suite's form: right and bottom lie just outside, so width = Right - Left.
 struct PlotRect {
@@ -26,7 +27,8 @@ int NearestInt(double x);
 
 // Draws a moving-window analysis: one line per run across the text, the text's sections
 // along the top, y from 0.0 to 0.5 overlap. Draws with QPainter on any paint device.
-class TMovingWindowPlotter {
+class TMovingWindowPlotter
+{
 public:
     // Receives total tokens, mean near, mean far, sd near, sd far after loading.
     using TNotifyNumberProc = std::function<void(int, float, float, float, float)>;
@@ -42,8 +44,8 @@ public:
     // Computes the layout for a view of W x H pixels starting at 10 x startStep percent of the
     // text, showing `percent` of it (or `windowWords` words when usePercent is false), and,
     // when there is something to show and `canvas` is given, draws frame, labels and data.
-    void AdjustView(int W, int H, int startStep, int windowWords, double percent,
-                    QPainter *canvas, bool usePercent);
+    void AdjustView(int W, int H, int startStep, int windowWords, double percent, QPainter *canvas,
+        bool usePercent);
     void Clear();
 
     TMovingWindowPlotDataHolder &dataholder() { return *m_dataholder; }
@@ -77,8 +79,8 @@ public:
     static QColor BandColour(int hundredths);
 
 private:
-    bool computeLayout(int W, int H, int startStep, int windowWords, double percent,
-                       bool usePercent);
+    bool computeLayout(
+        int W, int H, int startStep, int windowWords, double percent, bool usePercent);
     void drawFrameAndLabels(QPainter &p);
     void drawData(QPainter &p);
 

@@ -2,10 +2,11 @@
 
 #include "auxiliary/byte_stream.h"
 
-#include <algorithm>
 #include <QIODevice>
+#include <algorithm>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 TMovingWindowPlotDataHolder::TMovingWindowPlotDataHolder() = default;
 
@@ -41,7 +42,8 @@ void TMovingWindowPlotDataHolder::Clear()
     *this = TMovingWindowPlotDataHolder();
 }
 
-namespace {
+namespace
+{
 
 void writeFloatArray(ByteWriter &w, const std::vector<float> &values)
 {
@@ -89,8 +91,8 @@ QByteArray SavePlotDataToBytes(const TMovingWindowPlotDataHolder &h)
     writeFloatArray(w, h.OverlapMin);
     static const std::vector<float> none;
     for (int32_t run = 0; run < h.PlannedRuns; ++run)
-        writeFloatArray(w, static_cast<size_t>(run) < h.OverlapValues.size() ? h.OverlapValues[run]
-                                                                              : none);
+        writeFloatArray(
+            w, static_cast<size_t>(run) < h.OverlapValues.size() ? h.OverlapValues[run] : none);
     w.int32(static_cast<int32_t>(h.Sections_Info.size()));
     for (const SectionInfo &s : h.Sections_Info) {
         w.string(s.name);
@@ -111,11 +113,11 @@ bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &h, const QByteArray &byt
     h.Sections_Info.clear();
     if (!r.int32(h.PlannedRuns) || !r.int32(h.window_size) || !r.int32(h.Total_Tokens))
         return false;
-    if (!r.single(h.mean_section_near_overlaps) || !r.single(h.mean_section_far_overlaps) ||
-        !r.single(h.sd_section_near_overlaps) || !r.single(h.sd_section_far_overlaps))
+    if (!r.single(h.mean_section_near_overlaps) || !r.single(h.mean_section_far_overlaps)
+        || !r.single(h.sd_section_near_overlaps) || !r.single(h.sd_section_far_overlaps))
         return false;
-    if (!readFloatArray(r, h.OverlapSD) || !readFloatArray(r, h.OverlapMean) ||
-        !readFloatArray(r, h.OverlapMax) || !readFloatArray(r, h.OverlapMin))
+    if (!readFloatArray(r, h.OverlapSD) || !readFloatArray(r, h.OverlapMean)
+        || !readFloatArray(r, h.OverlapMax) || !readFloatArray(r, h.OverlapMin))
         return false;
     if (h.PlannedRuns < 0)
         return false;
@@ -142,7 +144,7 @@ bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &h, const QByteArray &byt
             break;
         int32_t wordnum = 0;
         if (r.int32(wordnum))
-            h.Sections_Info.push_back({name, wordnum});
+            h.Sections_Info.push_back({ name, wordnum });
     }
     return true;
 }

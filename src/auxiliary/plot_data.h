@@ -10,7 +10,8 @@
 
 class QIODevice;
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // One window position of a moving-window run, as the computation side fills it. Only held in
 // memory; the plot does not draw these.
@@ -34,7 +35,8 @@ struct SectionInfo {
 
 // The data of one moving-window analysis: per run, the overlap of each window position with
 // the rest of the text, per-run statistics, and the sections of the text.
-class TMovingWindowPlotDataHolder {
+class TMovingWindowPlotDataHolder
+{
 public:
     TMovingWindowPlotDataHolder();
 

@@ -11,7 +11,8 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 QString ExportMovingWindowPlot(const PlotExportOptions &o)
 {
@@ -23,7 +24,8 @@ QString ExportMovingWindowPlot(const PlotExportOptions &o)
     if (o.slider < 0 || o.slider > 9)
         return QStringLiteral("the slider position must be 0 to 9");
     const QString kind = QFileInfo(o.output).suffix().toLower();
-    if (kind != QLatin1String("png") && kind != QLatin1String("svg") && kind != QLatin1String("pdf"))
+    if (kind != QLatin1String("png") && kind != QLatin1String("svg")
+        && kind != QLatin1String("pdf"))
         return QStringLiteral("the output must end in .png, .svg or .pdf");
 
     TMovingWindowPlotter plotter(width, {}, height);

@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 ProgressEnvironment ProgressEnvironment::Default()
 {
@@ -46,28 +47,43 @@ ProgressEnvironment ProgressEnvironment::Default()
     return env;
 }
 
-TProgressClass::TProgressClass(ProgressEnvironment env) : m_env(std::move(env)) {}
+TProgressClass::TProgressClass(ProgressEnvironment env)
+    : m_env(std::move(env))
+{
+}
 
 std::uint32_t TProgressClass::ToolMessageForCode(int code)
 {
     switch (code) {
-    case 0: return runtime::cmd_progress_this_percent;
-    case 1: return runtime::cmd_progress_overall_percent;
-    case 2: return runtime::cmd_progress_short_message;
-    case 3: return runtime::cmd_progress_long_message;
-    case 4: return runtime::cmd_progress_show_where;
-    case 5: return runtime::cmd_progress_running_words;
-    case 7: return runtime::cmd_progress_memory;
-    case 8: return runtime::cmd_progress_start;
-    case 9: return runtime::cmd_progress_clear_bars;
-    case 10: return runtime::cmd_progress_time_to_go;
-    default: return 0;
+    case 0:
+        return runtime::cmd_progress_this_percent;
+    case 1:
+        return runtime::cmd_progress_overall_percent;
+    case 2:
+        return runtime::cmd_progress_short_message;
+    case 3:
+        return runtime::cmd_progress_long_message;
+    case 4:
+        return runtime::cmd_progress_show_where;
+    case 5:
+        return runtime::cmd_progress_running_words;
+    case 7:
+        return runtime::cmd_progress_memory;
+    case 8:
+        return runtime::cmd_progress_start;
+    case 9:
+        return runtime::cmd_progress_clear_bars;
+    case 10:
+        return runtime::cmd_progress_time_to_go;
+    default:
+        return 0;
     }
 }
 
 bool TProgressClass::statusBarUsable() const
 {
-    return AtShellOrTool == AtStatusBar && ProgressStatusBar_ && ProgressStatusBar_->PanelCount() > 0;
+    return AtShellOrTool == AtStatusBar && ProgressStatusBar_
+        && ProgressStatusBar_->PanelCount() > 0;
 }
 
 void TProgressClass::postToController(std::uint32_t code)
@@ -79,7 +95,7 @@ void TProgressClass::postToController(std::uint32_t code)
     if (own == 0 || own == controller)
         return;
     m_env.post(controller, runtime::msg_command,
-               runtime::MakeCommandWParam(static_cast<std::uint16_t>(code), m_env.ownTool()), own);
+        runtime::MakeCommandWParam(static_cast<std::uint16_t>(code), m_env.ownTool()), own);
 }
 
 void TProgressClass::showPercentOnPanel(int panel, int percent, bool asBar)
@@ -87,8 +103,8 @@ void TProgressClass::showPercentOnPanel(int panel, int percent, bool asBar)
     if (asBar)
         ProgressStatusBar_->SetPanelProgress(panel, percent);
     else
-        ProgressStatusBar_->SetPanelText(panel, percent < 1 ? QString()
-                                                            : QString::number(percent) + "%");
+        ProgressStatusBar_->SetPanelText(
+            panel, percent < 1 ? QString() : QString::number(percent) + "%");
 }
 
 void TProgressClass::setPanelsAsBars(bool bars)
@@ -115,8 +131,8 @@ void TProgressClass::NotifyProgress(int code)
             showPercentOnPanel(PanelThisFile, fparams.this_percent, fuse_statusbar_progress_THIS);
             break;
         case 1:
-            showPercentOnPanel(PanelOverall, fparams.overall_percent,
-                               fuse_statusbar_progress_OVERALL);
+            showPercentOnPanel(
+                PanelOverall, fparams.overall_percent, fuse_statusbar_progress_OVERALL);
             break;
         case 2:
             bar.SetPanelText(PanelShortMessage, QString::fromUtf16(fparams.short_message));
@@ -162,7 +178,7 @@ void TProgressClass::ClearAllAndShow(QPoint centre, int where)
         m_env.bringProgressWindowToFront();
     ShowWhere(where);
     setPanelsAsBars(where == AtStatusBar);
-    fparams = vbbuf::tProgressParams{};
+    fparams = vbbuf::tProgressParams {};
     fparams.centre_x = centre.x();
     fparams.centre_y = centre.y();
     NotifyProgress(8);
@@ -176,17 +192,17 @@ void TProgressClass::ClearBarsOnly()
 
 void TProgressClass::ProgressLongMessage(const QString &text)
 {
-    vbbuf::CopyToFixed(fparams.long_message, std::u16string_view(
-                                                  reinterpret_cast<const char16_t *>(text.utf16()),
-                                                  static_cast<size_t>(text.size())));
+    vbbuf::CopyToFixed(fparams.long_message,
+        std::u16string_view(
+            reinterpret_cast<const char16_t *>(text.utf16()), static_cast<size_t>(text.size())));
     NotifyProgress(3);
 }
 
 void TProgressClass::ProgressShortMessage(const QString &text)
 {
-    vbbuf::CopyToFixed(fparams.short_message, std::u16string_view(
-                                                   reinterpret_cast<const char16_t *>(text.utf16()),
-                                                   static_cast<size_t>(text.size())));
+    vbbuf::CopyToFixed(fparams.short_message,
+        std::u16string_view(
+            reinterpret_cast<const char16_t *>(text.utf16()), static_cast<size_t>(text.size())));
     NotifyProgress(2);
 }
 
@@ -241,17 +257,17 @@ void TProgressClass::ShowWhere(int where)
 
 void TProgressClass::ShowError(const QString &text)
 {
-    vbbuf::CopyToFixed(fparams.long_message, std::u16string_view(
-                                                  reinterpret_cast<const char16_t *>(text.utf16()),
-                                                  static_cast<size_t>(text.size())));
+    vbbuf::CopyToFixed(fparams.long_message,
+        std::u16string_view(
+            reinterpret_cast<const char16_t *>(text.utf16()), static_cast<size_t>(text.size())));
     NotifyProgress(11);
 }
 
 void TProgressClass::FatalError(const QString &text)
 {
-    vbbuf::CopyToFixed(fparams.long_message, std::u16string_view(
-                                                  reinterpret_cast<const char16_t *>(text.utf16()),
-                                                  static_cast<size_t>(text.size())));
+    vbbuf::CopyToFixed(fparams.long_message,
+        std::u16string_view(
+            reinterpret_cast<const char16_t *>(text.utf16()), static_cast<size_t>(text.size())));
     NotifyProgress(12);
 }
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // Where progress is shown (`TShellOrTool`): 0 the Controller's progress window, 1 a status bar.
 enum TShellOrTool : int { AtShell = 0, AtStatusBar = 1 };
@@ -24,7 +25,8 @@ inline constexpr int kPanelStyleProgress = 8;
 inline constexpr int kPanelStyleText = 12;
 
 // The status bar of a window, as progress reporting drives it.
-class ProgressStatusBar {
+class ProgressStatusBar
+{
 public:
     virtual ~ProgressStatusBar() = default;
     virtual int PanelCount() const = 0;
@@ -38,11 +40,11 @@ public:
 struct ProgressEnvironment {
     std::function<void()> yield;
     std::function<void(const vbbuf::tProgressParams &)> setProgressParams;
-    std::function<std::uint32_t()> ownWindow;        // this program's main window
+    std::function<std::uint32_t()> ownWindow; // this program's main window
     std::function<std::uint32_t()> controllerWindow; // the Controller's (shell) window
     std::function<std::uint8_t()> ownTool;
-    std::function<bool(std::uint32_t window, std::uint32_t msg, std::uint32_t wParam,
-                       std::uint32_t lParam)>
+    std::function<bool(
+        std::uint32_t window, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)>
         post;
     std::function<void(const QString &title, const QString &text)> messageBox;
     std::function<void()> halt;
@@ -55,7 +57,8 @@ struct ProgressEnvironment {
 // The one progress reporter of a program: long operations report percentages, messages and
 // running words; they appear on a status bar of the program's own window or, through the
 // shared block and posted messages, in the Controller's progress window.
-class TProgressClass {
+class TProgressClass
+{
 public:
     explicit TProgressClass(ProgressEnvironment env = ProgressEnvironment::Default());
 
@@ -80,7 +83,7 @@ public:
 
     bool fuse_statusbar_progress_THIS = false;
     bool fuse_statusbar_progress_OVERALL = false;
-    vbbuf::tProgressParams fparams{};
+    vbbuf::tProgressParams fparams {};
     ProgressStatusBar *ProgressStatusBar_ = nullptr;
     bool Hidden = false;
     int AtShellOrTool = AtShell;

@@ -7,9 +7,11 @@
 
 #include <cmath>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
-namespace {
+namespace
+{
 
 std::function<std::int64_t()> &testClock()
 {

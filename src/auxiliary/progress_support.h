@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // The shared start time of the current long task.
 void StartTiming();

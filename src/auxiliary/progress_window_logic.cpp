@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
-namespace {
+namespace
+{
 
 float &highestSpeed()
 {
@@ -59,7 +61,10 @@ TProgressWindowLogic::Hooks TProgressWindowLogic::Hooks::Default()
     return h;
 }
 
-TProgressWindowLogic::TProgressWindowLogic(Hooks hooks) : m_hooks(std::move(hooks)) {}
+TProgressWindowLogic::TProgressWindowLogic(Hooks hooks)
+    : m_hooks(std::move(hooks))
+{
+}
 
 void TProgressWindowLogic::RegisterWindow(std::uint32_t window)
 {
@@ -69,15 +74,15 @@ void TProgressWindowLogic::RegisterWindow(std::uint32_t window)
 void TProgressWindowLogic::refreshMemory()
 {
     if (const auto memory = m_hooks.getMemory(); memory && memory->totalPhysical > 0)
-        state.memoryPercent = nearestInt(static_cast<float>(memory->availablePhysical) * 100.0f /
-                                         static_cast<float>(memory->totalPhysical));
+        state.memoryPercent = nearestInt(static_cast<float>(memory->availablePhysical) * 100.0f
+            / static_cast<float>(memory->totalPhysical));
 }
 
 void TProgressWindowLogic::timeToGo()
 {
     if (SecondsSinceGlobalStartTime() > 90.0)
-        state.finishTime =
-            MessageOfEstimatedTimeRemaining(m_hooks.getProgressParams().overall_percent, 100);
+        state.finishTime
+            = MessageOfEstimatedTimeRemaining(m_hooks.getProgressParams().overall_percent, 100);
 }
 
 void TProgressWindowLogic::speed()
@@ -85,8 +90,8 @@ void TProgressWindowLogic::speed()
     const auto seconds = static_cast<long long>(SecondsSinceGlobalStartTime());
     if (seconds <= 5)
         return;
-    const float s = static_cast<float>(m_hooks.getProgressParams().running_words /
-                                       (seconds / 60.0) / 1000000.0);
+    const float s = static_cast<float>(
+        m_hooks.getProgressParams().running_words / (seconds / 60.0) / 1000000.0);
     if (s > highestSpeed())
         highestSpeed() = s;
     state.speedVisible = true;
@@ -191,8 +196,9 @@ void TProgressWindowLogic::Timer1Timer()
 
 bool TProgressWindowLogic::FormCloseQuery(const std::function<bool(const QString &)> &ask)
 {
-    return ask && ask(runtime::Msgf(runtime::Text::AreYouSureYouWantTo,
-                                    runtime::Msg(runtime::Text::VBCloseThisWindow)));
+    return ask
+        && ask(runtime::Msgf(
+            runtime::Text::AreYouSureYouWantTo, runtime::Msg(runtime::Text::VBCloseThisWindow)));
 }
 
 QString TProgressWindowLogic::CaptionOnActivation()

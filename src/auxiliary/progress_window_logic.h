@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // What the progress window shows; the window copies these into its controls after each
 // message and tells the logic its size and the stop choice the user picked.
@@ -16,31 +17,32 @@ struct ProgressWindowState {
     bool visible = false;
     int bringToFrontCount = 0; // raised each time the window should come to the front
     int individualPercent = 0; // PCProgressBarIndividual
-    int overallPercent = 0;    // PCProgressBarOverall
-    QString longMessage;       // LabelProgressLong
-    QString shortMessage;      // LabelProgressShort
-    QString finishTime;        // LabelFinishTime
+    int overallPercent = 0; // PCProgressBarOverall
+    QString longMessage; // LabelProgressLong
+    QString shortMessage; // LabelProgressShort
+    QString finishTime; // LabelFinishTime
     bool speedVisible = false; // LabelWPM, LabelSpeed and the speed bar
-    float speed = 0;           // the speed bar's value, million words per minute
-    int speedMaximum = 6;      // the speed bar's maximum
-    int memoryPercent = 0;     // AdvProgressBarRAM: available share of physical memory
-    int left = 0, top = 0;     // window position
+    float speed = 0; // the speed bar's value, million words per minute
+    int speedMaximum = 6; // the speed bar's maximum
+    int memoryPercent = 0; // AdvProgressBarRAM: available share of physical memory
+    int left = 0, top = 0; // window position
     int width = 420, height = 220;
     bool stopChoicesVisible = false; // the radio group "stop..."
-    int chosenStopItem = 0;          // 0 continue, 1 end of file, 2 asap, 3 panic
+    int chosenStopItem = 0; // 0 continue, 1 end of file, 2 asap, 3 panic
     QString caption;
 };
 
 // The progress window's handling of tool messages 6100 to 6113, its stop choices and its
 // timer, apart from the window itself.
-class TProgressWindowLogic {
+class TProgressWindowLogic
+{
 public:
     struct Hooks {
         std::function<vbbuf::tProgressParams()> getProgressParams;
         std::function<std::optional<MemoryStatus>()> getMemory;
         std::function<std::uint32_t()> ownWindow; // the Controller's window
-        std::function<bool(std::uint32_t window, std::uint32_t msg, std::uint32_t wParam,
-                           std::uint32_t lParam)>
+        std::function<bool(
+            std::uint32_t window, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)>
             post;
         std::function<void()> bringApplicationToFront;
         static Hooks Default();

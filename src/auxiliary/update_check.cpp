@@ -15,7 +15,8 @@
 #include <QTimer>
 #include <QVersionNumber>
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // ---- Settings ------------------------------------------------------------------------------
 
@@ -58,16 +59,19 @@ bool UpdateServerSettings::Save(const QString &iniFile) const
 
 // ---- The check -----------------------------------------------------------------------------
 
-TUpdateChecker::TUpdateChecker(UpdateServerSettings settings, QString currentVersion,
-                               QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_currentVersion(std::move(currentVersion)),
-      m_network(std::make_unique<QNetworkAccessManager>())
+TUpdateChecker::TUpdateChecker(
+    UpdateServerSettings settings, QString currentVersion, QObject *parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_currentVersion(std::move(currentVersion))
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
 
 TUpdateChecker::~TUpdateChecker() = default;
 
-UpdateCheckResult TUpdateChecker::ParseManifest(const QByteArray &text, const QString &currentVersion)
+UpdateCheckResult TUpdateChecker::ParseManifest(
+    const QByteArray &text, const QString &currentVersion)
 {
     UpdateCheckResult r;
     for (const QByteArray &raw : text.left(kMaxManifestBytes).split('\n')) {
@@ -96,8 +100,8 @@ QUrl TUpdateChecker::RequestAddress(const UpdateServerSettings &settings, QStrin
 {
     QUrl url(settings.address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (settings.address.isEmpty() || !url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (settings.address.isEmpty() || !url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         if (error)
             *error = QStringLiteral("no valid update server address is set");
         return {};
@@ -105,9 +109,10 @@ QUrl TUpdateChecker::RequestAddress(const UpdateServerSettings &settings, QStrin
     if (url.port() < 0 && settings.port > 0)
         url.setPort(settings.port);
     const QHostAddress host(url.host());
-    const bool local = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
-    if (scheme == QLatin1String("http") && !local &&
-        !(settings.account.isEmpty() && settings.password.isEmpty())) {
+    const bool local
+        = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
+    if (scheme == QLatin1String("http") && !local
+        && !(settings.account.isEmpty() && settings.password.isEmpty())) {
         if (error)
             *error = QStringLiteral("the update server must use https to be sent the account");
         return {};
@@ -135,20 +140,20 @@ void TUpdateChecker::Check(std::function<void(const UpdateCheckResult &)> done)
         const int port = QString::fromUtf16(proxy.port).toInt();
         if (!server.isEmpty() && port > 0)
             m_network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, server, port,
-                                              QString::fromUtf16(proxy.username),
-                                              QString::fromUtf16(proxy.password)));
+                QString::fromUtf16(proxy.username), QString::fromUtf16(proxy.password)));
     } else {
         m_network->setProxy(QNetworkProxy::NoProxy);
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!m_settings.account.isEmpty() || !m_settings.password.isEmpty())
         request.setRawHeader("Authorization",
-                             "Basic " + (m_settings.account + QLatin1Char(':') + m_settings.password)
-                                            .toUtf8()
-                                            .toBase64());
+            "Basic "
+                + (m_settings.account + QLatin1Char(':') + m_settings.password)
+                      .toUtf8()
+                      .toBase64());
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxManifestBytes)
@@ -164,9 +169,9 @@ void TUpdateChecker::finish(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         r.error = status == 401 || status == 403
-                      ? QStringLiteral("the update server refused the account")
-                      : QStringLiteral("the update server could not be reached (%1)")
-                            .arg(status ? QString::number(status) : reply->errorString());
+            ? QStringLiteral("the update server refused the account")
+            : QStringLiteral("the update server could not be reached (%1)")
+                  .arg(status ? QString::number(status) : reply->errorString());
     } else {
         r = ParseManifest(reply->read(kMaxManifestBytes), m_currentVersion);
     }
@@ -203,12 +208,11 @@ UpdateCheckResult TUpdateChecker::CheckAndWait(int timeoutMs)
 QString TUpdateChecker::LatestVersionLabel(const QDate &date)
 {
     return runtime::Msgf(runtime::Text::VBLatestVersionDate,
-                         date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
+        date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
 }
 
-UpdateCheckOutcome AdvGlowButtonUpdatesCheckNowClick(TUpdateChecker &checker,
-                                                     const std::function<void()> &startVersionChecker,
-                                                     int timeoutMs)
+UpdateCheckOutcome AdvGlowButtonUpdatesCheckNowClick(
+    TUpdateChecker &checker, const std::function<void()> &startVersionChecker, int timeoutMs)
 {
     UpdateCheckOutcome outcome;
     outcome.result = checker.CheckAndWait(timeoutMs);

@@ -11,7 +11,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-namespace vb::auxiliary {
+namespace vb::auxiliary
+{
 
 // Where the update check asks. These are settings, never written in code: the shared settings
 // buffer has no record for them, so they live in a small ini file of their own
@@ -35,7 +36,7 @@ struct UpdateServerSettings {
 
 // The answer of the update server.
 struct UpdateCheckResult {
-    bool ok = false;                  // the server answered with a usable manifest
+    bool ok = false; // the server answered with a usable manifest
     bool newVersionAvailable = false; // its version is later than ours
     QString latestVersion;
     QDate latestDate;
@@ -50,13 +51,14 @@ struct UpdateCheckResult {
 //
 // The account and password go with the request as HTTP basic authentication, and only over
 // https (or to this computer itself), never in clear text across a network.
-class TUpdateChecker : public QObject {
+class TUpdateChecker : public QObject
+{
     Q_OBJECT
 public:
     static constexpr qint64 kMaxManifestBytes = 64 * 1024;
 
-    TUpdateChecker(UpdateServerSettings settings, QString currentVersion,
-                   QObject *parent = nullptr);
+    TUpdateChecker(
+        UpdateServerSettings settings, QString currentVersion, QObject *parent = nullptr);
     ~TUpdateChecker() override;
 
     // Starts the check; `done` is called once, from the event loop.
@@ -89,7 +91,6 @@ struct UpdateCheckOutcome {
     UpdateCheckResult result;
 };
 UpdateCheckOutcome AdvGlowButtonUpdatesCheckNowClick(TUpdateChecker &checker,
-                                                     const std::function<void()> &startVersionChecker,
-                                                     int timeoutMs = 30000);
+    const std::function<void()> &startVersionChecker, int timeoutMs = 30000);
 
 } // namespace vb::auxiliary

@@ -9,7 +9,8 @@
 class QObject;
 class QWidget;
 
-namespace vb::controller {
+namespace vb::controller
+{
 
 // The help context used when nothing more specific is known.
 inline constexpr int kDefaultHelpContext = 1000;
@@ -31,7 +32,8 @@ const std::vector<HelpPage> &HelpPages();
 // Routes help requests: to the local pages shipped with the program (access mode 0) or to the
 // web help (mode 1). Opening a page goes through an injectable opener (the desktop's browser
 // by default).
-class THelpRouter {
+class THelpRouter
+{
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
     using ModeProc = std::function<int()>;
@@ -39,8 +41,8 @@ public:
     // `helpFolder`: the folder of the local pages; `webBase`: the web help's address (ends
     // with "/"; empty gives the default). By default the mode is the shared settings' help
     // access mode and pages open in the desktop's browser.
-    THelpRouter(QString helpFolder, QString webBase = {}, UrlOpener opener = {},
-                ModeProc mode = {});
+    THelpRouter(
+        QString helpFolder, QString webBase = {}, UrlOpener opener = {}, ModeProc mode = {});
 
     // Shows help at `context` by the access mode; false when nothing was opened.
     bool HandleAHelpFileChoice(int context);

@@ -12,7 +12,8 @@
 
 #include <algorithm>
 
-namespace vb::controller {
+namespace vb::controller
+{
 
 // ---- TStringListWithDate -----------------------------------------------------------------
 
@@ -29,9 +30,9 @@ int TStringListWithDate::IndexOf(const QString &text) const
 void TStringListWithDate::AddOne(const QString &text, const QDateTime &date, bool atFront)
 {
     if (atFront)
-        m_entries.insert(m_entries.begin(), {text, date});
+        m_entries.insert(m_entries.begin(), { text, date });
     else
-        m_entries.push_back({text, date});
+        m_entries.push_back({ text, date });
     m_texts.insert(text);
 }
 
@@ -60,7 +61,7 @@ void TStringListWithDate::SortByTextDescending()
 void TStringListWithDate::SortByDateDescending()
 {
     std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.date > b.date; });
+        [](const Entry &a, const Entry &b) { return a.date > b.date; });
 }
 
 // ---- Buffer hooks --------------------------------------------------------------------------
@@ -71,9 +72,8 @@ HistoryBufferHooks HistoryBufferHooks::SharedBuffer()
     h.GetLastUsedFile = [](int kind) { return vbbuf::GetLastUsedFile(kind); };
     h.SetLastUsedFile = [](int kind, const QString &f) { vbbuf::SetLastUsedFile(kind, f); };
     h.GetLastMainToolFileName = [](int tool) { return vbbuf::GetLastMainToolFileName(tool); };
-    h.SetLastMainToolFileName = [](int tool, const QString &f) {
-        vbbuf::SetLastMainToolFileName(tool, f);
-    };
+    h.SetLastMainToolFileName
+        = [](int tool, const QString &f) { vbbuf::SetLastMainToolFileName(tool, f); };
     h.SetFileChooseListStyle = [](int style) { vbbuf::SetFileChooseListStyle(style); };
     h.SetUserHasUsedVerbar = [] { vbbuf::SetUserHasUsedVerbar(true); };
     return h;
@@ -93,7 +93,8 @@ HistoryBufferHooks HistoryBufferHooks::None()
 
 // ---- THistoryList --------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 const char kSpeed[] = "speed:";
 const char kPosition[] = "POSITION=";
@@ -127,7 +128,8 @@ QStringList historyLines(const QByteArray &bytes)
 } // namespace
 
 THistoryList::THistoryList(QString userFolder, HistoryBufferHooks hooks)
-    : m_userFolder(std::move(userFolder)), m_hooks(std::move(hooks))
+    : m_userFolder(std::move(userFolder))
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -152,10 +154,10 @@ int THistoryList::CategoryOfFile(const QString &name)
 
 QString THistoryList::CategoryCaption(int category)
 {
-    static const char *captions[kCategoryCount] = {"Dazazevances", "Key Word lists", "Word lists",
-                                                   "Indexes, KW Databases etc."};
+    static const char *captions[kCategoryCount]
+        = { "Dazazevances", "Key Word lists", "Word lists", "Indexes, KW Databases etc." };
     return category >= 0 && category < kCategoryCount ? QString::fromLatin1(captions[category])
-                                                       : QString();
+                                                      : QString();
 }
 
 void THistoryList::rememberAsLastUsed(const QString &name)
@@ -191,24 +193,22 @@ int THistoryList::AddToHistory(const QString &name, bool bring_to_top)
     return category;
 }
 
-HistoryLoadResult THistoryList::LoadHistory(bool rememberScreenPosition, int monitors,
-                                            int firstMonitorWidth)
+HistoryLoadResult THistoryList::LoadHistory(
+    bool rememberScreenPosition, int monitors, int firstMonitorWidth)
 {
     QFile file(HistoryFileName());
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         m_hooks.SetUserHasUsedVerbar();
         return {};
     }
-    HistoryLoadResult result = LoadHistoryFromBytes(file.read(kMaxFileBytes),
-                                                    rememberScreenPosition, monitors,
-                                                    firstMonitorWidth);
+    HistoryLoadResult result = LoadHistoryFromBytes(
+        file.read(kMaxFileBytes), rememberScreenPosition, monitors, firstMonitorWidth);
     result.fileRead = true;
     return result;
 }
 
-HistoryLoadResult THistoryList::LoadHistoryFromBytes(const QByteArray &bytes,
-                                                     bool rememberScreenPosition, int monitors,
-                                                     int firstMonitorWidth)
+HistoryLoadResult THistoryList::LoadHistoryFromBytes(
+    const QByteArray &bytes, bool rememberScreenPosition, int monitors, int firstMonitorWidth)
 {
     HistoryLoadResult result;
     QStringList lines = historyLines(bytes.left(kMaxFileBytes));
@@ -218,9 +218,10 @@ HistoryLoadResult THistoryList::LoadHistoryFromBytes(const QByteArray &bytes,
     }
     for (QString &line : lines)
         line = runtime::ExpandUserFolderMarker(line, m_userFolder);
-    if (rememberScreenPosition && !lines.isEmpty() &&
-        lines.first().startsWith(QLatin1String(kPosition))) {
-        const QStringList parts = lines.first().mid(int(sizeof kPosition) - 1).split(QLatin1Char(','));
+    if (rememberScreenPosition && !lines.isEmpty()
+        && lines.first().startsWith(QLatin1String(kPosition))) {
+        const QStringList parts
+            = lines.first().mid(int(sizeof kPosition) - 1).split(QLatin1Char(','));
         lines.removeFirst();
         if (parts.size() >= 2) {
             result.left = wholeNumber(parts[0]);
@@ -250,11 +251,12 @@ QByteArray THistoryList::HistoryBytes(const HistoryWindowState &state) const
     QStringList lines;
     lines << QLatin1String(kSpeed) + QString::number(state.speed);
     if (state.rememberScreenPosition)
-        lines << QLatin1String(kPosition) + QStringLiteral("%1,%2,%3,%4")
-                                                .arg(state.position.left())
-                                                .arg(state.position.top())
-                                                .arg(state.position.width())
-                                                .arg(state.position.height());
+        lines << QLatin1String(kPosition)
+                + QStringLiteral("%1,%2,%3,%4")
+                      .arg(state.position.left())
+                      .arg(state.position.top())
+                      .arg(state.position.width())
+                      .arg(state.position.height());
     if (state.fileChooseViewStyle)
         lines << QLatin1String(kViewStyle) + QString::number(*state.fileChooseViewStyle);
     for (const TStringListWithDate &list : m_categories)
@@ -273,8 +275,8 @@ bool THistoryList::SaveHistory(const HistoryWindowState &state)
 {
     const QString name = HistoryFileName();
     if (QFile::exists(name)) {
-        const QString bak = QFileInfo(name).path() + QLatin1Char('/') +
-                            QFileInfo(name).completeBaseName() + QStringLiteral(".bak");
+        const QString bak = QFileInfo(name).path() + QLatin1Char('/')
+            + QFileInfo(name).completeBaseName() + QStringLiteral(".bak");
         QFile::remove(bak);
         QFile::copy(name, bak);
     }

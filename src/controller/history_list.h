@@ -11,10 +11,12 @@
 #include <optional>
 #include <vector>
 
-namespace vb::controller {
+namespace vb::controller
+{
 
 // A list of strings each carrying a date-time, in the list's own order.
-class TStringListWithDate {
+class TStringListWithDate
+{
 public:
     struct Entry {
         QString text;
@@ -71,23 +73,24 @@ struct HistoryLoadResult {
 
 // The previous-results history: four categories of result files (dazazevances, key-word
 // lists, word lists, everything else), kept in "history_list.txt" in the user folder.
-class THistoryList {
+class THistoryList
+{
 public:
     static constexpr int kCategoryCount = 4;
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
-    explicit THistoryList(QString userFolder,
-                          HistoryBufferHooks hooks = HistoryBufferHooks::SharedBuffer());
+    explicit THistoryList(
+        QString userFolder, HistoryBufferHooks hooks = HistoryBufferHooks::SharedBuffer());
 
     // Adds an existing file to its category; returns the category, or -1 when the file does
     // not exist.
     int AddToHistory(const QString &name, bool bring_to_top);
     // Reads "history_list.txt" when it exists. `monitors` and `firstMonitorWidth` decide
     // whether a remembered position lies on a second monitor.
-    HistoryLoadResult LoadHistory(bool rememberScreenPosition, int monitors = 1,
-                                  int firstMonitorWidth = 0);
+    HistoryLoadResult LoadHistory(
+        bool rememberScreenPosition, int monitors = 1, int firstMonitorWidth = 0);
     HistoryLoadResult LoadHistoryFromBytes(const QByteArray &bytes, bool rememberScreenPosition,
-                                           int monitors = 1, int firstMonitorWidth = 0);
+        int monitors = 1, int firstMonitorWidth = 0);
     // Writes the file whole (keeping the old one as ".bak"); false when it could not be written.
     bool SaveHistory(const HistoryWindowState &state);
     QByteArray HistoryBytes(const HistoryWindowState &state) const;

@@ -4,10 +4,12 @@
 
 #include <QLocale>
 
-namespace vb::controller {
+namespace vb::controller
+{
 
 THistoryModel::THistoryModel(THistoryList &history, QObject *parent)
-    : QAbstractTableModel(parent), m_history(history)
+    : QAbstractTableModel(parent)
+    , m_history(history)
 {
     m_history.onChanged = [this](int) {
         beginResetModel();

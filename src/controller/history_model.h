@@ -4,10 +4,12 @@
 
 #include <QAbstractTableModel>
 
-namespace vb::controller {
+namespace vb::controller
+{
 
 // The history grid: the entries of one category, path and date, rows supplied on demand.
-class THistoryModel : public QAbstractTableModel {
+class THistoryModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit THistoryModel(THistoryList &history, QObject *parent = nullptr);

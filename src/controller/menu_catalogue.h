@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-namespace vb::controller {
+namespace vb::controller
+{
 
 // Modifier bits of a stored shortcut code (the rest is the key code).
 inline constexpr std::uint16_t kShortcutShift = 8192;
@@ -26,8 +27,8 @@ std::uint16_t TextToShortCut(const QString &text);
 // One item of the suite's main menu.
 struct TMenuItem {
     int tag = -1;
-    QString caption;        // with its "&" accelerator when it has one
-    QString parentCaption;  // the caption of the menu it sits in, without "&"
+    QString caption; // with its "&" accelerator when it has one
+    QString parentCaption; // the caption of the menu it sits in, without "&"
     bool separator = false;
     bool hasSubItems = false;
     std::uint16_t shortcut = 0;
@@ -43,7 +44,8 @@ bool IsCustomisableMenuTag(int tag);
 std::vector<TMenuItem> MainMenuLayout();
 
 // Refers to one menu item; its tag and caption are the item's.
-class TMyMenuItemHolder {
+class TMyMenuItemHolder
+{
 public:
     explicit TMyMenuItemHolder(TMenuItem *item, QString caption = {});
     TMenuItem *item() const { return m_item; }
@@ -57,13 +59,14 @@ private:
 };
 
 // An owned list of holders.
-class TCustomisableMenuItemsList {
+class TCustomisableMenuItemsList
+{
 public:
     void AddOne(TMenuItem *item);
     // A holder of a caption that refers to no item (tag -1).
     void AddAString(const QString &caption);
     int CaptionIndexOf(const QString &caption) const; // ignoring case; -1 when absent
-    int TagIndexOf(int tag) const;                     // -1 when absent
+    int TagIndexOf(int tag) const; // -1 when absent
     // The tag of the item with that caption, -1 when there is none.
     int TagIndexOfACaption(const QString &caption) const;
     void Clear() { m_items.clear(); }
@@ -78,7 +81,8 @@ private:
 
 // Where the menu settings are kept: the shared settings buffer in the program, a plain table
 // in checks of the logic.
-class MenuSettingsStore {
+class MenuSettingsStore
+{
 public:
     virtual ~MenuSettingsStore() = default;
     virtual std::uint16_t GetMenuShortcut(int tag) = 0;
@@ -94,7 +98,8 @@ std::unique_ptr<MenuSettingsStore> MakeSharedMenuSettingsStore();
 // The suite's non-visual menu module: the catalogue of menu commands whose shortcuts and
 // right-click presence are customisable, the answers about tags and captions, and undo/redo
 // captions. Windows build their QMenus from `mainMenu()`.
-class TDataModuleVerbarium {
+class TDataModuleVerbarium
+{
 public:
     // Shows a refusal (the conflict message); empty: nothing is shown.
     using MessageProc = std::function<void(const QString &)>;

@@ -14,7 +14,8 @@
 
 using namespace vb::auxiliary;
 
-namespace {
+namespace
+{
 
 void touch(const QString &path)
 {
@@ -66,8 +67,9 @@ TEST(DownloadsList, LifeCycleLoadSaveAndClear)
     list.Add("orphan.wav", "");
     ASSERT_TRUE(list.ShutDown());
     const QString text = read(list.FullFileName());
-    EXPECT_TRUE(text.startsWith("; VERBARIUM TOOLS\r\n; DOWNLOADED MEDIA FILES\r\n"
-                                "; syntax is filename -> URL\r\n; Use ; or [ to start a comment line\r\n"));
+    EXPECT_TRUE(
+        text.startsWith("; VERBARIUM TOOLS\r\n; DOWNLOADED MEDIA FILES\r\n"
+                        "; syntax is filename -> URL\r\n; Use ; or [ to start a comment line\r\n"));
     EXPECT_TRUE(text.contains("\r\n\r\nkept.wav -> http://m/kept.wav\r\n"));
 
     // The medium of one entry is deleted: its address stays without a file, so it can be
@@ -113,11 +115,13 @@ TEST(DownloadsList, MediaSavedWithCapitalsStillCount)
     EXPECT_EQ(again.AlreadyDownloaded("http://m/i.mp3"), "interview.mp3");
 }
 
-namespace {
+namespace
+{
 
 // A one-page HTTP server on loopback: answers every request with `status` and `body`, and
 // keeps the last request it saw.
-class TinyHttpServer {
+class TinyHttpServer
+{
 public:
     QByteArray status = "200 OK";
     QByteArray body;
@@ -133,9 +137,10 @@ public:
                     if (!m_pending[socket].contains("\r\n\r\n"))
                         return;
                     lastRequest = m_pending[socket];
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\n"
-                                  "Content-Length: " + QByteArray::number(body.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 " + status
+                        + "\r\nContent-Type: text/plain\r\n"
+                          "Content-Length: "
+                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -144,7 +149,8 @@ public:
     }
     QString address() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/verbarium7/latest.txt").arg(m_server.serverPort());
+        return QStringLiteral("http://127.0.0.1:%1/verbarium7/latest.txt")
+            .arg(m_server.serverPort());
     }
 
 private:
@@ -167,20 +173,21 @@ TEST(UpdateCheck, AnswersFromALoopbackServer)
     settings.password = "s3cret";
     TUpdateChecker checker(settings, "7.0.0");
     int started = 0;
-    const UpdateCheckOutcome outcome =
-        AdvGlowButtonUpdatesCheckNowClick(checker, [&] { ++started; }, 10000);
+    const UpdateCheckOutcome outcome = AdvGlowButtonUpdatesCheckNowClick(
+        checker, [&] { ++started; }, 10000);
     ASSERT_TRUE(outcome.result.ok) << qPrintable(outcome.result.error);
     EXPECT_TRUE(outcome.newVersionAvailable);
     EXPECT_EQ(outcome.result.latestDate, QDate(2026, 11, 30));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(outcome.latestVersionLabel, TUpdateChecker::LatestVersionLabel(QDate(2026, 11, 30)));
     EXPECT_TRUE(server.lastRequest.startsWith("GET /verbarium7/latest.txt"));
-    EXPECT_TRUE(server.lastRequest.contains("Authorization: Basic " +
-                                            QByteArray("vb-updates-account:s3cret").toBase64()));
+    EXPECT_TRUE(server.lastRequest.contains(
+        "Authorization: Basic " + QByteArray("vb-updates-account:s3cret").toBase64()));
 
     // The same version: no, with the date still shown, and no version checker.
     TUpdateChecker same(settings, "7.1.0");
-    const UpdateCheckOutcome none = AdvGlowButtonUpdatesCheckNowClick(same, [&] { ++started; }, 10000);
+    const UpdateCheckOutcome none = AdvGlowButtonUpdatesCheckNowClick(
+        same, [&] { ++started; }, 10000);
     EXPECT_TRUE(none.result.ok);
     EXPECT_FALSE(none.newVersionAvailable);
     EXPECT_EQ(started, 1);
@@ -226,7 +233,8 @@ TEST(UpdateCheck, AddressesAndSettings)
     EXPECT_EQ(back.password, "pw");
     EXPECT_EQ(back.port, 8443);
 
-    const UpdateCheckResult older = TUpdateChecker::ParseManifest("version=6.9\ndate=2020-01-02", "7.0.0");
+    const UpdateCheckResult older
+        = TUpdateChecker::ParseManifest("version=6.9\ndate=2020-01-02", "7.0.0");
     EXPECT_TRUE(older.ok);
     EXPECT_FALSE(older.newVersionAvailable);
     EXPECT_FALSE(TUpdateChecker::ParseManifest("version=7.2\ndate=yesterday", "7.0.0").ok);

@@ -10,7 +10,8 @@
 
 using namespace vb::auxiliary;
 
-namespace {
+namespace
+{
 
 TMovingWindowPlotDataHolder sampleHolder(int runs, int windows, float value)
 {
@@ -30,7 +31,7 @@ TMovingWindowPlotDataHolder sampleHolder(int runs, int windows, float value)
 }
 
 QImage render(TMovingWindowPlotter &plotter, int w, int h, int slider, double percent,
-              bool usePercent = true, int windowWords = 0)
+    bool usePercent = true, int windowWords = 0)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -41,7 +42,7 @@ QImage render(TMovingWindowPlotter &plotter, int w, int h, int slider, double pe
 }
 
 void load(TMovingWindowPlotter &plotter, const TMovingWindowPlotDataHolder &h,
-          const QString &name = "novel_moving_window.plotdata")
+    const QString &name = "novel_moving_window.plotdata")
 {
     plotter.LoadUpBytes(SavePlotDataToBytes(h), name);
 }
@@ -51,11 +52,12 @@ void load(TMovingWindowPlotter &plotter, const TMovingWindowPlotDataHolder &h,
 TEST(PlotDataStream, RoundTripKeepsEveryFieldInOrder)
 {
     TMovingWindowPlotDataHolder h = sampleHolder(2, 3, 0.1f);
-    h.OverlapValues[1] = {0.5f, 0.25f};
-    h.Sections_Info = {{"<chapter 1>", 0}, {"Zwei", 150}};
+    h.OverlapValues[1] = { 0.5f, 0.25f };
+    h.Sections_Info = { { "<chapter 1>", 0 }, { "Zwei", 150 } };
     const QByteArray bytes = SavePlotDataToBytes(h);
     // 7 fixed values, 4 arrays of 2, 2 runs (3 and 2 values), section count and two entries.
-    EXPECT_EQ(bytes.size(), 7 * 4 + 4 * (4 + 8) + (4 + 12) + (4 + 8) + 4 + (4 + 22 + 4) + (4 + 8 + 4));
+    EXPECT_EQ(
+        bytes.size(), 7 * 4 + 4 * (4 + 8) + (4 + 12) + (4 + 8) + 4 + (4 + 22 + 4) + (4 + 8 + 4));
     EXPECT_EQ(bytes.left(4), QByteArray("\x02\0\0\0", 4));
     EXPECT_EQ(bytes.mid(8, 4), QByteArray("\x2c\x01\0\0", 4)); // total tokens 300
 
@@ -66,9 +68,9 @@ TEST(PlotDataStream, RoundTripKeepsEveryFieldInOrder)
     EXPECT_EQ(back.Total_Tokens, 300);
     EXPECT_FLOAT_EQ(back.mean_section_near_overlaps, 0.25f);
     EXPECT_FLOAT_EQ(back.sd_section_far_overlaps, 0.75f);
-    EXPECT_EQ(back.OverlapMax, (std::vector<float>{-1.0f, -1.0f}));
-    EXPECT_EQ(back.OverlapMin, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(back.OverlapValues[1], (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(back.OverlapMax, (std::vector<float> { -1.0f, -1.0f }));
+    EXPECT_EQ(back.OverlapMin, (std::vector<float> { 0.0f, 0.0f }));
+    EXPECT_EQ(back.OverlapValues[1], (std::vector<float> { 0.5f, 0.25f }));
     ASSERT_EQ(back.Sections_Info.size(), 2u);
     EXPECT_EQ(back.Sections_Info[0].name, "<chapter 1>");
     EXPECT_EQ(back.Sections_Info[1].wordnum, 150);
@@ -90,14 +92,14 @@ TEST(PlotDataStream, DamagedStreams)
     QByteArray negativeRuns = good;
     negativeRuns.replace(0, 4, QByteArray("\xfe\xff\xff\xff", 4));
     const Case cases[] = {
-        {"empty", QByteArray(), false, 0},
-        {"cut inside the header", good.left(10), false, 0},
-        {"cut inside the first run", good.left(good.size() - 4 - 10), false, 2},
-        {"no section count", good.left(good.size() - 4), false, 2},
-        {"complete", good, true, 2},
-        {"huge array count", hugeCount, false, 0},
-        {"huge run count", hugeRuns, false, 0},
-        {"negative run count", negativeRuns, false, 0},
+        { "empty", QByteArray(), false, 0 },
+        { "cut inside the header", good.left(10), false, 0 },
+        { "cut inside the first run", good.left(good.size() - 4 - 10), false, 2 },
+        { "no section count", good.left(good.size() - 4), false, 2 },
+        { "complete", good, true, 2 },
+        { "huge array count", hugeCount, false, 0 },
+        { "huge run count", hugeRuns, false, 0 },
+        { "negative run count", negativeRuns, false, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,11 +115,11 @@ TEST(PlotDataStream, DamagedStreams)
 TEST(PlotDataStream, SectionEntriesAreReadOneByOne)
 {
     TMovingWindowPlotDataHolder h = sampleHolder(1, 2, 0.1f);
-    h.Sections_Info = {{"one", 1}, {"two", 2}, {"three", 3}};
+    h.Sections_Info = { { "one", 1 }, { "two", 2 }, { "three", 3 } };
     QByteArray bytes = SavePlotDataToBytes(h);
     bytes.chop(4 + 4); // the last entry loses its integer and part of its name
     TMovingWindowPlotDataHolder back;
-    back.Sections_Info = {{"stale", 9}};
+    back.Sections_Info = { { "stale", 9 } };
     EXPECT_TRUE(ReadPlotDataFromBytes(back, bytes));
     ASSERT_EQ(back.Sections_Info.size(), 2u);
     EXPECT_EQ(back.Sections_Info[1].name, "two");
@@ -128,10 +130,13 @@ TEST(MovingWindowPlotter, LoadingSetsTitleReadinessAndNotifies)
     QTemporaryDir dir;
     int notified = 0;
     float near = 0;
-    TMovingWindowPlotter plotter(800, [&](int total, float n, float, float, float) {
-        notified = total;
-        near = n;
-    }, 600);
+    TMovingWindowPlotter plotter(
+        800,
+        [&](int total, float n, float, float, float) {
+            notified = total;
+            near = n;
+        },
+        600);
     EXPECT_FALSE(plotter.LoadUpData(dir.filePath("missing.plotdata")));
     EXPECT_FALSE(plotter.ready_to_display);
 
@@ -194,7 +199,7 @@ TEST(MovingWindowPlotter, ViewControls)
 TEST(MovingWindowPlotter, SectionLinesAndShortenedNames)
 {
     TMovingWindowPlotDataHolder h = sampleHolder(1, 100, 0.02f);
-    h.Sections_Info = {{"<A>", 0}, {"<Chapter the second>", 5000}, {"Three", 5100}};
+    h.Sections_Info = { { "<A>", 0 }, { "<Chapter the second>", 5000 }, { "Three", 5100 } };
     TMovingWindowPlotter plotter(0, {}, 0);
     load(plotter, h);
     const QImage image = render(plotter, 900, 500, 0, 100.0);
@@ -221,12 +226,12 @@ TEST(MovingWindowPlotter, CrowdedXLabelsAreSkipped)
     ASSERT_GE(drawn.size(), 3u);
     EXPECT_EQ(drawn[0], 0);
     EXPECT_LT(drawn.size(), 399u);
-    const QFontMetrics fm(QFont{}); // only the spacing rule is checked here
+    const QFontMetrics fm(QFont {}); // only the spacing rule is checked here
     for (size_t i = 1; i < drawn.size(); ++i) {
-        const int gap = plotter.x_axis_mark_points[drawn[i]].x() -
-                        plotter.x_axis_mark_points[drawn[i - 1]].x();
-        const int before = plotter.x_axis_mark_points[drawn[i] - 1].x() -
-                           plotter.x_axis_mark_points[drawn[i - 1]].x();
+        const int gap = plotter.x_axis_mark_points[drawn[i]].x()
+            - plotter.x_axis_mark_points[drawn[i - 1]].x();
+        const int before = plotter.x_axis_mark_points[drawn[i] - 1].x()
+            - plotter.x_axis_mark_points[drawn[i - 1]].x();
         EXPECT_GT(gap, before); // the one before would have been too close
     }
     // Ink under a drawn label, none under the gap between two drawn labels.
@@ -302,7 +307,7 @@ TEST(PlotExport, WritesPngSvgAndPdfAndRefusesBadViews)
 {
     QTemporaryDir dir;
     TMovingWindowPlotDataHolder h = sampleHolder(2, 120, 0.05f);
-    h.Sections_Info = {{"<one>", 0}, {"<two>", 6000}};
+    h.Sections_Info = { { "<one>", 0 }, { "<two>", 6000 } };
     const QString input = dir.filePath("text_moving_window.plotdata");
     {
         QFile f(input);
@@ -312,7 +317,7 @@ TEST(PlotExport, WritesPngSvgAndPdfAndRefusesBadViews)
     PlotExportOptions o;
     o.input = input;
     o.size = QSize(640, 400);
-    for (const char *name : {"p.png", "p.svg", "p.pdf"}) {
+    for (const char *name : { "p.png", "p.svg", "p.pdf" }) {
         o.output = dir.filePath(name);
         EXPECT_EQ(ExportMovingWindowPlot(o), "") << name;
         EXPECT_GT(QFileInfo(o.output).size(), 100) << name;

@@ -18,7 +18,8 @@
 
 using namespace vb::auxiliary;
 
-namespace {
+namespace
+{
 
 bool waitFor(const std::function<bool()> &done, int ms = 20000)
 {
@@ -45,11 +46,11 @@ TEST(ProgressChild, ReportsAndStops)
     vb::runtime::mini_current_tool_var = 1;
     std::uint16_t stop = 0;
     QObject::connect(&own, &vb::platform::MessageWindow::messageReceived,
-                     [&](quint32 msg, quint32 wParam, quint32) {
-                         const auto c = vb::runtime::MessageFromCallingProgram(wParam, 0);
-                         if (msg == vb::runtime::msg_command && c.command >= 6120 && c.command <= 6122)
-                             stop = c.command;
-                     });
+        [&](quint32 msg, quint32 wParam, quint32) {
+            const auto c = vb::runtime::MessageFromCallingProgram(wParam, 0);
+            if (msg == vb::runtime::msg_command && c.command >= 6120 && c.command <= 6122)
+                stop = c.command;
+        });
     TProgressClass progress;
     progress.ClearAllAndShow(QPoint(640, 480), AtShell);
     progress.OverallPercent(25);
@@ -75,13 +76,13 @@ TEST(ProgressAcrossProcesses, ToolReportsAndStopChoiceGoesBack)
     TProgressWindowLogic logic;
     std::vector<std::uint16_t> codes;
     QObject::connect(&shell, &vb::platform::MessageWindow::messageReceived,
-                     [&](quint32 msg, quint32 wParam, quint32 lParam) {
-                         const auto c = vb::runtime::MessageFromCallingProgram(wParam, lParam);
-                         if (msg == vb::runtime::msg_command && vb::runtime::IsProgressCommand(c.command)) {
-                             codes.push_back(c.command);
-                             logic.HandleOne(c.command, wParam, lParam);
-                         }
-                     });
+        [&](quint32 msg, quint32 wParam, quint32 lParam) {
+            const auto c = vb::runtime::MessageFromCallingProgram(wParam, lParam);
+            if (msg == vb::runtime::msg_command && vb::runtime::IsProgressCommand(c.command)) {
+                codes.push_back(c.command);
+                logic.HandleOne(c.command, wParam, lParam);
+            }
+        });
 
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -89,7 +90,7 @@ TEST(ProgressAcrossProcesses, ToolReportsAndStopChoiceGoesBack)
     tool.setProcessEnvironment(env);
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.start(QCoreApplication::applicationFilePath(),
-               {"--gtest_filter=ProgressChild.ReportsAndStops"});
+        { "--gtest_filter=ProgressChild.ReportsAndStops" });
     ASSERT_TRUE(tool.waitForStarted());
 
     ASSERT_TRUE(waitFor([&] { return logic.state.shortMessage == "child working"; }))

@@ -12,7 +12,8 @@
 
 using namespace vb::auxiliary;
 
-namespace {
+namespace
+{
 
 struct Posted {
     std::uint32_t window, msg, wParam, lParam;
@@ -36,7 +37,7 @@ struct FakeProgram {
         e.controllerWindow = [this] { return controller; };
         e.ownTool = [] { return std::uint8_t(1); };
         e.post = [this](std::uint32_t w, std::uint32_t m, std::uint32_t wp, std::uint32_t lp) {
-            posted.push_back({w, m, wp, lp});
+            posted.push_back({ w, m, wp, lp });
             return true;
         };
         e.messageBox = [this](const QString &t, const QString &x) { boxes.emplace_back(t, x); };
@@ -73,13 +74,13 @@ TEST(ProgressReporter, ToolMessagesCarryCodeSenderAndWindow)
     FakeProgram program;
     TProgressClass progress(program.env());
     progress.ClearAllAndShow(QPoint(300, 200), AtShell);
-    EXPECT_EQ(program.codes(), (Codes{6100, 6112}));
+    EXPECT_EQ(program.codes(), (Codes { 6100, 6112 }));
     EXPECT_EQ(program.stored.back().centre_x, 300);
     const Posted &first = program.posted.front();
     EXPECT_EQ(first.window, 5u);
     EXPECT_EQ(first.msg, 1025u);
     EXPECT_EQ((first.wParam >> 16) & 0xFF, 1u); // the sender's tool
-    EXPECT_EQ(first.lParam, 77u);               // the sender's window
+    EXPECT_EQ(first.lParam, 77u); // the sender's window
 
     program.posted.clear();
     EXPECT_TRUE(progress.ThisPercent(40));
@@ -94,7 +95,7 @@ TEST(ProgressReporter, ToolMessagesCarryCodeSenderAndWindow)
     progress.ShowTimeToGo();
     progress.ClearBarsOnly();
     EXPECT_EQ(program.codes(),
-              (Codes{6104, 6105, 6113, 6113, 6104, 6108, 6106, 6101, 6102, 6104, 6105}));
+        (Codes { 6104, 6105, 6113, 6113, 6104, 6108, 6106, 6101, 6102, 6104, 6105 }));
     EXPECT_EQ(program.stored.back().running_words, 1000);
     EXPECT_EQ(program.yields % 2, 0); // the queue runs before and after every notification
 
@@ -114,13 +115,13 @@ TEST(ProgressReporter, HiddenDropsEverythingUntilShownAgain)
     progress.Hide();
     EXPECT_TRUE(progress.Hidden);
     // Hide resets the bars before it hides, then tells the window to go.
-    EXPECT_EQ(program.codes(), (Codes{6104, 6107}));
+    EXPECT_EQ(program.codes(), (Codes { 6104, 6107 }));
     program.posted.clear();
     progress.ProgressShortMessage("quiet");
     EXPECT_EQ(QString::fromUtf16(progress.fparams.short_message), "quiet");
     EXPECT_TRUE(program.posted.empty());
     progress.ShowTimeToGo();
-    EXPECT_EQ(program.codes(), (Codes{6102}));
+    EXPECT_EQ(program.codes(), (Codes { 6102 }));
 }
 
 TEST(ProgressReporter, NoMessagesFromTheControllerItselfOrWithoutAWindow)
@@ -181,19 +182,21 @@ TEST(ProgressReporter, StatusBarPanels)
     second.SetProgressStatusBar(&empty);
     second.ClearAllAndShow(QPoint(0, 0), AtStatusBar);
     second.ThisPercent(12);
-    EXPECT_EQ(other.codes(), (Codes{6100, 6112, 6104}));
+    EXPECT_EQ(other.codes(), (Codes { 6100, 6112, 6104 }));
     EXPECT_TRUE(empty.progress.empty());
 }
 
-namespace {
+namespace
+{
 
 struct WindowFixture {
     std::int64_t now = 1000000;
-    vb::vbbuf::tProgressParams block{};
+    vb::vbbuf::tProgressParams block {};
     std::vector<Posted> posted;
     TProgressWindowLogic logic;
 
-    WindowFixture() : logic(hooks())
+    WindowFixture()
+        : logic(hooks())
     {
         SetTimingClockForTesting([this] { return now; });
         TProgressWindowLogic::ResetHighestSpeedForTesting();
@@ -203,10 +206,10 @@ struct WindowFixture {
     {
         TProgressWindowLogic::Hooks h;
         h.getProgressParams = [this] { return block; };
-        h.getMemory = [] { return std::optional<MemoryStatus>(MemoryStatus{8000, 2000}); };
+        h.getMemory = [] { return std::optional<MemoryStatus>(MemoryStatus { 8000, 2000 }); };
         h.ownWindow = [] { return 5u; };
         h.post = [this](std::uint32_t w, std::uint32_t m, std::uint32_t wp, std::uint32_t lp) {
-            posted.push_back({w, m, wp, lp});
+            posted.push_back({ w, m, wp, lp });
             return true;
         };
         h.bringApplicationToFront = [] {};
@@ -277,7 +280,8 @@ TEST(ProgressWindow, SpeedAfterFiveSecondsTimeToGoAfterNinety)
     EXPECT_TRUE(fx.logic.state.finishTime.isEmpty());
     fx.now += 10000; // 100 s at half way: about 100 s to go
     fx.logic.HandleOne(6102, 0, 0);
-    EXPECT_TRUE(fx.logic.state.finishTime.contains("0:01:40")) << qPrintable(fx.logic.state.finishTime);
+    EXPECT_TRUE(fx.logic.state.finishTime.contains("0:01:40"))
+        << qPrintable(fx.logic.state.finishTime);
 
     // The highest speed outlives the job and scales the next speed bar.
     fx.start();
@@ -295,7 +299,7 @@ TEST(ProgressWindow, StopChoicesGoToTheRememberedSender)
     EXPECT_TRUE(fx.posted.empty());
 
     fx.start(1, 77);
-    for (int choice : {1, 2, 3}) {
+    for (int choice : { 1, 2, 3 }) {
         fx.logic.state.chosenStopItem = choice;
         fx.logic.AdvGlowButtonSuspendClick();
         EXPECT_EQ(vb::runtime::global_panic_state, choice);

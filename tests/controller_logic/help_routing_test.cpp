@@ -20,7 +20,7 @@ TEST(HelpRouting, BestContextWalksUpTheParents)
     EXPECT_EQ(THelpRouter::GetTheBestHelpContext(500, &control), 1700);
     EXPECT_EQ(THelpRouter::GetTheBestHelpContext(2340, &control), 2340);
     EXPECT_EQ(THelpRouter::GetTheBestHelpContext(0, nullptr), 1000);
-    EXPECT_EQ(THelpRouter::BestHelpContextFromChain(500, {0, 1000, 999}), 1000);
+    EXPECT_EQ(THelpRouter::BestHelpContextFromChain(500, { 0, 1000, 999 }), 1000);
     EXPECT_EQ(THelpRouter::BestHelpContextFromChain(1001, {}), 1001);
 }
 
@@ -28,12 +28,13 @@ TEST(HelpRouting, ModesOpenLocalPagesOrTheWebAddress)
 {
     std::vector<QUrl> opened;
     int mode = 0;
-    THelpRouter router(VB_SOURCE_DATA_DIR "/help", "https://help.example.org/v7",
-                       [&](const QUrl &url) {
-                           opened.push_back(url);
-                           return true;
-                       },
-                       [&] { return mode; });
+    THelpRouter router(
+        VB_SOURCE_DATA_DIR "/help", "https://help.example.org/v7",
+        [&](const QUrl &url) {
+            opened.push_back(url);
+            return true;
+        },
+        [&] { return mode; });
     EXPECT_TRUE(router.HandleAHelpFileChoice(1700));
     EXPECT_TRUE(opened.back().isLocalFile());
     EXPECT_TRUE(opened.back().toLocalFile().endsWith("/help/main_settings.html"));

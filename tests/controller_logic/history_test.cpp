@@ -14,7 +14,8 @@
 
 using namespace vb::controller;
 
-namespace {
+namespace
+{
 
 struct Fixture {
     QTemporaryDir dir;
@@ -115,10 +116,11 @@ TEST(History, SaveAndLoadRoundTripWithUserFolderMarkerAndBackup)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
-    EXPECT_EQ(text, "speed:42\r\nPOSITION=2100,30,800,600\r\nFILE CHOOSE VIEW STYLE=2\r\n"
-                    "$(VBUSERFOLDER)/sub/a.cnc\r\n$(VBUSERFOLDER)/w.lst\r\n");
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text,
+        "speed:42\r\nPOSITION=2100,30,800,600\r\nFILE CHOOSE VIEW STYLE=2\r\n"
+        "$(VBUSERFOLDER)/sub/a.cnc\r\n$(VBUSERFOLDER)/w.lst\r\n");
 
     THistoryList back(fx.dir.path(), fx.hooks());
     const HistoryLoadResult r = back.LoadHistory(true, 2, 1920);
@@ -147,13 +149,14 @@ TEST(History, OddFilesLoseOnlyWhatTheyMust)
     };
     const Case cases[] = {
         // No "speed:" first: that line is an entry candidate (it names the file here).
-        {"no speed line", conc + "\r\n", true, std::nullopt, 1},
-        {"speed not a number", "speed:fast\r\n" + conc + "\r\n", true, std::nullopt, 1},
+        { "no speed line", conc + "\r\n", true, std::nullopt, 1 },
+        { "speed not a number", "speed:fast\r\n" + conc + "\r\n", true, std::nullopt, 1 },
         // With the position option off, a POSITION line names no file and is dropped.
-        {"position ignored", "speed:3\r\nPOSITION=1,2,3,4\r\n" + conc + "\n", false, 3, 1},
-        {"missing file dropped", "speed:1\r\n" + fx.dir.filePath("gone.cnc") + "\r\n", true, 1, 0},
-        {"style late is an entry", "speed:1\r\na\r\nb\r\nc\r\nd\r\ne\r\nFILE CHOOSE VIEW STYLE=1\r\n",
-         true, 1, 0},
+        { "position ignored", "speed:3\r\nPOSITION=1,2,3,4\r\n" + conc + "\n", false, 3, 1 },
+        { "missing file dropped", "speed:1\r\n" + fx.dir.filePath("gone.cnc") + "\r\n", true, 1,
+            0 },
+        { "style late is an entry",
+            "speed:1\r\na\r\nb\r\nc\r\nd\r\ne\r\nFILE CHOOSE VIEW STYLE=1\r\n", true, 1, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

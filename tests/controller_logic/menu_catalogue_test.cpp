@@ -10,14 +10,19 @@
 
 using namespace vb::controller;
 
-namespace {
+namespace
+{
 
 // The menu settings as a plain table, so that the rules can be checked without the buffer.
-class TableStore final : public MenuSettingsStore {
+class TableStore final : public MenuSettingsStore
+{
 public:
     std::map<int, std::uint16_t> shortcuts;
     std::set<int> popup, checked;
-    std::uint16_t GetMenuShortcut(int tag) override { return shortcuts.count(tag) ? shortcuts[tag] : 0; }
+    std::uint16_t GetMenuShortcut(int tag) override
+    {
+        return shortcuts.count(tag) ? shortcuts[tag] : 0;
+    }
     bool SetMenuShortcut(int tag, std::uint16_t s) override
     {
         shortcuts[tag] = s;
@@ -50,12 +55,12 @@ TEST(MenuCatalogue, EveryCustomisableTagHasOneItemWithItsOwnCaption)
         captions.insert(module.CustomisableMenuItems.at(i).Caption().toLower());
     EXPECT_EQ(captions.size(), tags.size()) << "captions must tell the items apart";
 
-    const std::map<int, QString> fixed = {
-        {1, "Save"}, {3, "Open..."}, {12, "Delete"}, {22, "Copy"}, {50, "Dazazevance"},
-        {60, "Colours"}, {61, "Font"}, {62, "Language"}, {63, "Folders"}, {64, "Tags"},
-        {69, "Choose texts"}, {80, "Status bar"}, {81, "Main Toolbar"}, {82, "Undo"},
-        {83, "Redo"}, {91, "Exit"}, {103, "Context Help"}, {107, "per million"},
-        {145, "About and Memory"}};
+    const std::map<int, QString> fixed
+        = { { 1, "Save" }, { 3, "Open..." }, { 12, "Delete" }, { 22, "Copy" },
+              { 50, "Dazazevance" }, { 60, "Colours" }, { 61, "Font" }, { 62, "Language" },
+              { 63, "Folders" }, { 64, "Tags" }, { 69, "Choose texts" }, { 80, "Status bar" },
+              { 81, "Main Toolbar" }, { 82, "Undo" }, { 83, "Redo" }, { 91, "Exit" },
+              { 103, "Context Help" }, { 107, "per million" }, { 145, "About and Memory" } };
     for (const auto &[tag, caption] : fixed)
         EXPECT_EQ(module.TagToCustomisableMenuCaption(tag), caption) << tag;
     EXPECT_EQ(module.TagToCustomisableMenuCaption(9), ""); // not customisable
@@ -66,8 +71,8 @@ TEST(MenuCatalogue, EveryCustomisableTagHasOneItemWithItsOwnCaption)
 TEST(MenuCatalogue, ListIsSortedByMenuThenCaptionAndSkipsPlaceholders)
 {
     TableStore store;
-    store.checked = {80};
-    store.popup = {22, 3};
+    store.checked = { 80 };
+    store.popup = { 22, 3 };
     TDataModuleVerbarium module(store);
     module.SetUpCustomisableMenus();
     const auto &list = module.CustomisableMenuItems;
@@ -117,9 +122,9 @@ TEST(MenuCatalogue, RightClickChoices)
     TableStore store;
     TDataModuleVerbarium module(store);
     module.SetUpCustomisableMenus();
-    store.popup = {200};
-    QStringList choices = {"Copy: and further text", "  Save  ", "nothing of ours", "Font",
-                           "Language", "Folders", "Tags", "Exit", "Cut", "Paste", "Delete"};
+    store.popup = { 200 };
+    QStringList choices = { "Copy: and further text", "  Save  ", "nothing of ours", "Font",
+        "Language", "Folders", "Tags", "Exit", "Cut", "Paste", "Delete" };
     ASSERT_EQ(choices.size(), 11);
     module.SetRightClickMenuItems(choices);
     EXPECT_TRUE(store.popup.count(22)); // "Copy" before the colon
@@ -134,11 +139,11 @@ TEST(MenuCatalogue, RightClickChoices)
 TEST(MenuCatalogue, ShortcutTextRoundTrips)
 {
     const std::pair<std::uint16_t, const char *> cases[] = {
-        {kShortcutCtrl | 'S', "Ctrl+S"},
-        {0x70, "F1"},
-        {kShortcutShift | kShortcutCtrl | 0x2E, "Shift+Ctrl+Del"},
-        {kShortcutAlt | '5', "Alt+5"},
-        {0x7B, "F12"},
+        { kShortcutCtrl | 'S', "Ctrl+S" },
+        { 0x70, "F1" },
+        { kShortcutShift | kShortcutCtrl | 0x2E, "Shift+Ctrl+Del" },
+        { kShortcutAlt | '5', "Alt+5" },
+        { 0x7B, "F12" },
     };
     for (auto [code, text] : cases) {
         EXPECT_EQ(ShortCutToText(code), text);
@@ -182,7 +187,7 @@ TEST(MenuCatalogue, SharedBufferDefaultsFitTheCatalogue)
         EXPECT_TRUE(seen.insert(defaults[tag]).second) << tag;
     }
     // The right-click choices reach the buffer.
-    module.SetRightClickMenuItems({"Save", "Font"});
+    module.SetRightClickMenuItems({ "Save", "Font" });
     EXPECT_TRUE(vb::vbbuf::GetPopupMenuTagInUse(61));
     EXPECT_FALSE(vb::vbbuf::GetPopupMenuTagInUse(22));
     vb::vbbuf::DetachVbbufSharing();

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <memory>
 
-namespace vb::cli {
+namespace vb::cli
+{
 
-namespace {
+namespace
+{
 
 struct PlotArguments {
     std::string input;
@@ -53,16 +55,17 @@ int runPlot(const PlotArguments &a, bool wordsGiven)
 void AddPlotCommand(CLI::App &app, int &exitCode)
 {
     auto args = std::make_shared<PlotArguments>();
-    auto *cmd = app.add_subcommand("plot", "Draw a moving-window plot-data file as PNG, SVG or PDF");
+    auto *cmd
+        = app.add_subcommand("plot", "Draw a moving-window plot-data file as PNG, SVG or PDF");
     cmd->add_option("file", args->input, "the .plotdata file")->required();
     cmd->add_option("-o,--output", args->output, "OUT.png, OUT.svg or OUT.pdf")->required();
     cmd->add_option("--slider", args->slider, "start at 10 x N percent of the text (0 to 9)")
         ->check(CLI::Range(0, 9));
     auto *percent = cmd->add_option("--percent", args->percent,
-                                    "percentage of the text to show (5 to 100; default 100)")
+                           "percentage of the text to show (5 to 100; default 100)")
                         ->check(CLI::Range(5.0, 100.0));
     auto *words = cmd->add_option("--window-words", args->windowWords,
-                                  "show this many running words instead of a percentage")
+                         "show this many running words instead of a percentage")
                       ->check(CLI::PositiveNumber);
     percent->excludes(words);
     cmd->add_option("--size", args->size, "image size WIDTHxHEIGHT in pixels (default 1000x600)");
