@@ -1,9 +1,10 @@
 #include "auxiliary/plot_data.h"
 
-#include "auxiliary/byte_stream.h"
+#include "runtime/byte_stream.h"
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstring>
 
 namespace vb::auxiliary
 {
@@ -45,11 +46,31 @@ void TMovingWindowPlotDataHolder::Clear()
 namespace
 {
 
+using runtime::ByteReader;
+using runtime::ByteWriter;
+
+// Singles are 4-byte IEEE floats, little-endian.
+void writeSingle(ByteWriter &w, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    w.WriteUInt32(bits);
+}
+
+bool readSingle(ByteReader &r, float &v)
+{
+    uint32_t bits = 0;
+    if (!r.ReadUInt32(bits))
+        return false;
+    std::memcpy(&v, &bits, 4);
+    return true;
+}
+
 void writeFloatArray(ByteWriter &w, const std::vector<float> &values)
 {
-    w.int32(static_cast<int32_t>(values.size()));
+    w.WriteInt32(static_cast<int32_t>(values.size()));
     for (float v : values)
-        w.single(v);
+        writeSingle(w, v);
 }
 
 // A count followed by that many singles; a negative count or one that the bytes left cannot
@@ -57,19 +78,19 @@ void writeFloatArray(ByteWriter &w, const std::vector<float> &values)
 bool readFloatArray(ByteReader &r, std::vector<float> &values)
 {
     int32_t count = 0;
-    if (!r.int32(count) || count < 0)
+    if (!r.ReadInt32(count) || count < 0)
         return false;
-    if (static_cast<uint64_t>(count) * 4 > r.left()) {
+    if (static_cast<uint64_t>(count) * 4 > static_cast<uint64_t>(r.remaining())) {
         // Keep what is there, as a short stream would leave it, then report the failure.
         values.clear();
         float v = 0;
-        while (r.single(v))
+        while (readSingle(r, v))
             values.push_back(v);
         return false;
     }
     values.resize(count);
     for (int32_t i = 0; i < count; ++i)
-        r.single(values[i]);
+        readSingle(r, values[i]);
     return true;
 }
 
@@ -78,13 +99,13 @@ bool readFloatArray(ByteReader &r, std::vector<float> &values)
 QByteArray SavePlotDataToBytes(const TMovingWindowPlotDataHolder &h)
 {
     ByteWriter w;
-    w.int32(h.PlannedRuns);
-    w.int32(h.window_size);
-    w.int32(h.Total_Tokens);
-    w.single(h.mean_section_near_overlaps);
-    w.single(h.mean_section_far_overlaps);
-    w.single(h.sd_section_near_overlaps);
-    w.single(h.sd_section_far_overlaps);
+    w.WriteInt32(h.PlannedRuns);
+    w.WriteInt32(h.window_size);
+    w.WriteInt32(h.Total_Tokens);
+    writeSingle(w, h.mean_section_near_overlaps);
+    writeSingle(w, h.mean_section_far_overlaps);
+    writeSingle(w, h.sd_section_near_overlaps);
+    writeSingle(w, h.sd_section_far_overlaps);
     writeFloatArray(w, h.OverlapSD);
     writeFloatArray(w, h.OverlapMean);
     writeFloatArray(w, h.OverlapMax);
@@ -93,12 +114,12 @@ QByteArray SavePlotDataToBytes(const TMovingWindowPlotDataHolder &h)
     for (int32_t run = 0; run < h.PlannedRuns; ++run)
         writeFloatArray(
             w, static_cast<size_t>(run) < h.OverlapValues.size() ? h.OverlapValues[run] : none);
-    w.int32(static_cast<int32_t>(h.Sections_Info.size()));
+    w.WriteInt32(static_cast<int32_t>(h.Sections_Info.size()));
     for (const SectionInfo &s : h.Sections_Info) {
-        w.string(s.name);
-        w.int32(s.wordnum);
+        runtime::WriteAString(w, s.name);
+        w.WriteInt32(s.wordnum);
     }
-    return w.bytes();
+    return w.take();
 }
 
 bool SavePlotDataToStream(const TMovingWindowPlotDataHolder &holder, QIODevice &out)
@@ -111,10 +132,10 @@ bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &h, const QByteArray &byt
 {
     ByteReader r(bytes);
     h.Sections_Info.clear();
-    if (!r.int32(h.PlannedRuns) || !r.int32(h.window_size) || !r.int32(h.Total_Tokens))
+    if (!r.ReadInt32(h.PlannedRuns) || !r.ReadInt32(h.window_size) || !r.ReadInt32(h.Total_Tokens))
         return false;
-    if (!r.single(h.mean_section_near_overlaps) || !r.single(h.mean_section_far_overlaps)
-        || !r.single(h.sd_section_near_overlaps) || !r.single(h.sd_section_far_overlaps))
+    if (!readSingle(r, h.mean_section_near_overlaps) || !readSingle(r, h.mean_section_far_overlaps)
+        || !readSingle(r, h.sd_section_near_overlaps) || !readSingle(r, h.sd_section_far_overlaps))
         return false;
     if (!readFloatArray(r, h.OverlapSD) || !readFloatArray(r, h.OverlapMean)
         || !readFloatArray(r, h.OverlapMax) || !readFloatArray(r, h.OverlapMin))
@@ -122,7 +143,7 @@ bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &h, const QByteArray &byt
     if (h.PlannedRuns < 0)
         return false;
     // Every run takes at least its 4-byte count, so more runs than that cannot be in the stream.
-    const uint64_t possibleRuns = r.left() / 4;
+    const uint64_t possibleRuns = static_cast<uint64_t>(r.remaining()) / 4;
     const size_t runs = static_cast<size_t>(
         std::min<uint64_t>(static_cast<uint64_t>(h.PlannedRuns), possibleRuns));
     h.OverlapValues.assign(runs, {});
@@ -133,17 +154,17 @@ bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &h, const QByteArray &byt
     if (runs < static_cast<size_t>(h.PlannedRuns))
         return false;
     int32_t sections = 0;
-    if (!r.int32(sections))
+    if (!r.ReadInt32(sections))
         return false;
     // Entries are read one by one, each kept only when its integer could be read. A name that
     // runs past the end uses up the stream, and the loop ends with the bytes, since every
     // later read could only fail.
-    for (int32_t i = 0; i < sections && r.left() > 0; ++i) {
+    for (int32_t i = 0; i < sections && !r.atEnd(); ++i) {
         QString name;
-        if (!r.string(name))
+        if (!runtime::ReadAString(r, name))
             break;
         int32_t wordnum = 0;
-        if (r.int32(wordnum))
+        if (r.ReadInt32(wordnum))
             h.Sections_Info.push_back({ name, wordnum });
     }
     return true;

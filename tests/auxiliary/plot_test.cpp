@@ -1,4 +1,3 @@
-#include "auxiliary/byte_stream.h"
 #include "auxiliary/moving_window_plotter.h"
 #include "auxiliary/plot_data.h"
 
