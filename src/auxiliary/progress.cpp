@@ -89,13 +89,19 @@ bool TProgressClass::statusBarUsable() const
 void TProgressClass::postToController(std::uint32_t code)
 {
     // Only a program with a window of its own that is not the Controller posts; the
-    // Controller's own reports reach its progress window directly.
+    // Controller's own reports reach its progress window directly, when it asks for them.
     const std::uint32_t own = m_env.ownWindow();
     const std::uint32_t controller = m_env.controllerWindow();
-    if (own == 0 || own == controller)
+    const std::uint32_t wParam
+        = runtime::MakeCommandWParam(static_cast<std::uint16_t>(code), m_env.ownTool());
+    if (own != 0 && own == controller) {
+        if (m_env.deliverToOwnProgressWindow)
+            m_env.deliverToOwnProgressWindow(code, wParam, own);
         return;
-    m_env.post(controller, runtime::msg_command,
-        runtime::MakeCommandWParam(static_cast<std::uint16_t>(code), m_env.ownTool()), own);
+    }
+    if (own == 0)
+        return;
+    m_env.post(controller, runtime::msg_command, wParam, own);
 }
 
 void TProgressClass::showPercentOnPanel(int panel, int percent, bool asBar)

@@ -50,6 +50,10 @@ struct ProgressEnvironment {
     std::function<void()> halt;
     std::function<void()> bringApplicationToFront;
     std::function<void()> bringProgressWindowToFront;
+    // In the Controller itself nothing is posted; when set, this receives what would have
+    // been posted (code, wParam, lParam), for the Controller's own progress window.
+    std::function<void(std::uint32_t code, std::uint32_t wParam, std::uint32_t lParam)>
+        deliverToOwnProgressWindow;
 
     static ProgressEnvironment Default();
 };

@@ -136,6 +136,18 @@ TEST(ProgressReporter, NoMessagesFromTheControllerItselfOrWithoutAWindow)
     program.own = 0;
     progress.ThisPercent(6);
     EXPECT_TRUE(program.posted.empty());
+
+    // The Controller may take its own reports straight to its progress window.
+    FakeProgram controller;
+    controller.own = controller.controller;
+    ProgressEnvironment env = controller.env();
+    std::vector<std::uint32_t> delivered;
+    env.deliverToOwnProgressWindow
+        = [&](std::uint32_t code, std::uint32_t, std::uint32_t) { delivered.push_back(code); };
+    TProgressClass inController(env);
+    inController.ClearAllAndShow(QPoint(0, 0), AtShell);
+    EXPECT_TRUE(controller.posted.empty());
+    EXPECT_EQ(delivered, (std::vector<std::uint32_t> { 6100, 6112 }));
 }
 
 TEST(ProgressReporter, StatusBarPanels)
