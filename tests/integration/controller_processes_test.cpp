@@ -1,0 +1,254 @@
+// The Controller with real tool processes (the stand-in tool under the tools' names), and the
+// Controller program itself started twice in one private session.
+
+#include "../controller/controller_fixture.h"
+
+#include "controller/controller_core.h"
+#include "controller/controller_dialogs.h"
+#include "controller/tool_launcher.h"
+#include "controller/tool_window_list.h"
+#include "controller/ui/main_window.h"
+#include "platform/window_messages.h"
+#include "runtime/messages.h"
+#include "runtime/tools.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace vb::controller;
+using namespace vb::runtime;
+
+namespace
+{
+
+QString ReadAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList LinesStarting(const QString &file, const QString &start)
+{
+    QStringList out;
+    for (const QString &line : ReadAll(file).split(QLatin1Char('\n')))
+        if (line.startsWith(start))
+            out << line;
+    return out;
+}
+
+// The window identifiers of the tools that started, from the stand-in tool's log.
+QStringList StartedWindows(const QString &log, int tool)
+{
+    QStringList out;
+    for (const QString &line : LinesStarting(log, QStringLiteral("started %1 ").arg(tool)))
+        out << line.section(QLatin1Char(' '), 2, 2);
+    return out;
+}
+
+// A Controller inside the test process, talking to real tool processes.
+class ControllerWithTools : public ::testing::Test
+{
+protected:
+    ControllerWithTools() : core(registry, launcher)
+    {
+        SetToolProgramFolder(QStringLiteral(VB_BIN_DIR));
+        mini_current_tool_var = tool_controller;
+        form = std::make_unique<TFormMainJan2012>(core);
+        core.SetView(form.get());
+        form->FormCreate();
+        form->show();
+        savedDialogs = ControllerDialogs();
+    }
+    ~ControllerWithTools() override
+    {
+        ControllerDialogs() = savedDialogs;
+        core.SetView(nullptr);
+        form.reset(); // tells the tools that are still open to close
+        QTest::qWait(300);
+        SetToolProgramFolder(QString());
+    }
+    int ExitedTools() const
+    {
+        return LinesStarting(world.toolLog(), QStringLiteral("exiting")).size();
+    }
+
+    vb::test::PrivateWorld world;
+    TToolWindowRegistry registry;
+    TToolLauncher launcher;
+    TControllerCore core;
+    std::unique_ptr<TFormMainJan2012> form;
+    TControllerDialogs savedDialogs;
+};
+
+} // namespace
+
+TEST_F(ControllerWithTools, TheTallierButtonCountsItsWindowsAndTheCountGoes)
+{
+    auto *button = form->findChild<QToolButton *>(QStringLiteral("AdvGlowButtonTallier"));
+    auto *badge = form->findChild<QLabel *>(QStringLiteral("BadgeTallier"));
+    ASSERT_TRUE(button && badge);
+
+    button->click(); // returns once the tool has announced itself
+    EXPECT_TRUE(badge->isVisibleTo(form.get()));
+    EXPECT_EQ(badge->text(), QStringLiteral("1"));
+    button->click(); // a second process of the same tool
+    EXPECT_EQ(badge->text(), QStringLiteral("2"));
+    EXPECT_EQ(registry.CountOf(tool_tallier), 2);
+    EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_tallier), 2);
+    const QStringList windows = StartedWindows(world.toolLog(), tool_tallier);
+    ASSERT_EQ(windows.size(), 2);
+
+    // One tool closes: it reports 1636 and leaves the registry.
+    const WindowId first = windows[0].toUInt();
+    ASSERT_TRUE(vb::platform::PostWindowMessage(
+        first, msg_command, MakeCommandWParam(cmd_close, tool_controller), tool_controller));
+    QTRY_COMPARE_WITH_TIMEOUT(badge->text(), QStringLiteral("1"), 10000);
+    EXPECT_EQ(registry.List(tool_tallier).FirstWindow(), windows[1].toUInt());
+    EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_tallier), 1);
+}
+
+TEST_F(ControllerWithTools, ClosingWithToolsOpenAsksAndYesClosesEveryTool)
+{
+    ASSERT_TRUE(core.LaunchTool(tool_tallier));
+    ASSERT_TRUE(core.LaunchTool(tool_salient));
+    QStringList questions;
+    DialogAnswer answer = DialogAnswer::No;
+    ControllerDialogs().confirm = [&](const QString &text, int) {
+        questions << text;
+        return answer;
+    };
+
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("These tools are open: Tallier, Salient.")));
+    QTest::qWait(300);
+    EXPECT_TRUE(LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350")).isEmpty());
+
+    answer = DialogAnswer::Yes;
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    // Every tool window was told at least once, and the tools went within the wait.
+    const QStringList told = LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16"));
+    EXPECT_GE(told.size(), 2);
+    EXPECT_EQ(registry.CountOf(tool_tallier) + registry.CountOf(tool_salient), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ExitedTools(), 2, 10000);
+}
+
+TEST_F(ControllerWithTools, AToolThatNeverAnnouncesItselfReleasesTheWaitAfter30Seconds)
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(100);
+    // During the wait another tool becomes active: its message is handled at once.
+    int toolSeenDuringWait = -1;
+    QTimer::singleShot(1000, [&] {
+        vb::platform::PostWindowMessage(form->windowId(), msg_tool_active, tool_chargrams, 4242);
+    });
+    QTimer::singleShot(2000, [&] { toolSeenDuringWait = current_tool_var; });
+
+    QElapsedTimer t;
+    t.start();
+    // The stand-in tool started this way sends nothing and ends.
+    const bool up = core.LaunchTool(tool_tidier, QStringLiteral("--no-announce"));
+    const qint64 waited = t.elapsed();
+    EXPECT_FALSE(up);
+    EXPECT_GE(waited, TToolLauncher::kDefaultWaitMs);
+    EXPECT_LT(waited, TToolLauncher::kDefaultWaitMs + 3000);
+    EXPECT_GE(ticks, 250); // the event loop kept running
+    EXPECT_EQ(toolSeenDuringWait, tool_chargrams);
+    EXPECT_EQ(registry.CountOf(tool_tidier), 0);
+}
+
+// The Controller program itself.
+class ControllerProgram : public ::testing::Test
+{
+protected:
+    ControllerProgram()
+    {
+        program = QStringLiteral(VB_BIN_DIR "/verbarium7");
+        log = world.root() + QStringLiteral("/controller.log");
+    }
+    ~ControllerProgram() override
+    {
+        if (first.state() != QProcess::NotRunning) {
+            first.kill();
+            first.waitForFinished(5000);
+        }
+    }
+    // Starts a second Controller; true when it ended by itself with code 0.
+    bool SecondStart(const QStringList &args)
+    {
+        QProcess second;
+        second.start(program, args);
+        if (!second.waitForFinished(20000)) {
+            second.kill();
+            second.waitForFinished();
+            return false;
+        }
+        return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+    }
+    int LogCount(const QString &text) const { return ReadAll(log).count(text); }
+
+    vb::test::PrivateWorld world;
+    QString program;
+    QString log;
+    QProcess first;
+};
+
+TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
+{
+    first.start(program, { QStringLiteral("/log"), log });
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(vb::vbbuf::GetShellWnd() != 0 && vb::vbbuf::GetVShellInitialised(), 20000);
+    const WindowId shell = vb::vbbuf::GetShellWnd();
+
+    // A second start with a file: it ends showing nothing, the first opens the file with the
+    // tool for its kind.
+    const QString file = world.root() + QStringLiteral("/my words.lst");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("word\t1\n");
+    }
+    EXPECT_TRUE(SecondStart({ file }));
+    EXPECT_EQ(vb::vbbuf::GetShellWnd(), shell);
+    QTRY_COMPARE_WITH_TIMEOUT(vb::vbbuf::GetToolsOpen(tool_tallier), 1, 20000);
+    EXPECT_EQ(LogCount(QStringLiteral("External request: ") + file), 1);
+    EXPECT_EQ(LinesStarting(world.toolLog(), QStringLiteral("request ")),
+        QStringList { QStringLiteral("request ") + file });
+
+    // A second start without parameters only makes itself known.
+    EXPECT_TRUE(SecondStart({}));
+    QTRY_COMPARE_WITH_TIMEOUT(LogCount(QStringLiteral("Verbar started again")), 1, 10000);
+    EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_tallier), 1);
+
+    // Command 4602 starts the sender's large-button tool; a sender without one starts nothing.
+    QProcess::execute(QStringLiteral(VB_BIN_DIR "/vbtool"),
+        { QStringLiteral("--tool"), QStringLiteral("3"), QStringLiteral("--no-announce"),
+            QStringLiteral("--send"), QStringLiteral("4602") });
+    QProcess::execute(QStringLiteral(VB_BIN_DIR "/salient7"),
+        { QStringLiteral("--no-announce"), QStringLiteral("--send"), QStringLiteral("4602") });
+    QTRY_COMPARE_WITH_TIMEOUT(vb::vbbuf::GetToolsOpen(tool_salient), 1, 20000);
+    QTest::qWait(500);
+    EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_chargrams), 0);
+
+    // Command 952 ends the Controller; the tools are told to close.
+    ASSERT_TRUE(vb::platform::PostWindowMessage(
+        shell, msg_command, MakeCommandWParam(cmd_terminate, tool_chargrams), 0));
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(vb::vbbuf::GetShellWnd(), 0u);
+    EXPECT_EQ(LogCount(QStringLiteral("Closing Verbarium Tools")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16")).size(), 2,
+        10000);
+}
