@@ -20,8 +20,13 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include <QSocketNotifier>
+
 #include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vb::controller
 {
@@ -40,6 +45,26 @@ void InitialiseControllerUnits()
 
 namespace
 {
+
+int g_signalPair[2] = { -1, -1 };
+
+void OnTerminationSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPair[1], &c, 1);
+}
+
+// SIGTERM and SIGINT end the Controller as command 952 does: without questions, but with the
+// tools told and the shell registration removed.
+void EndOnTerminationSignals(TFormMainJan2012 &form)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPair) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPair[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] { form.Terminate(); });
+    std::signal(SIGTERM, OnTerminationSignal);
+    std::signal(SIGINT, OnTerminationSignal);
+}
 
 // The data module: menus, image lists and the customisable menu lists.
 struct DataModule {
@@ -109,8 +134,8 @@ int RunController(int argc, char **argv)
         try {
             goOn = instance.Loaded(form.windowId());
         } catch (const std::system_error &e) {
-            QMessageBox::critical(nullptr, VerbariumControllerCaption(),
-                QString::fromLocal8Bit(e.what()));
+            QMessageBox::critical(
+                nullptr, VerbariumControllerCaption(), QString::fromLocal8Bit(e.what()));
             return 1;
         }
         if (!goOn) {
@@ -124,6 +149,7 @@ int RunController(int argc, char **argv)
             LaterWindows().createProgress();
         if (LaterWindows().createChooseTexts)
             LaterWindows().createChooseTexts();
+        EndOnTerminationSignals(form);
         form.show();
         // 9
         code = QApplication::exec();

@@ -3,8 +3,10 @@
 #include "auxiliary/languages.h"
 #include "auxiliary/progress_window_logic.h"
 #include "controller/controller_dialogs.h"
+#include "controller/help_routing.h"
 #include "controller/later_windows.h"
 #include "controller/startup_params.h"
+#include "platform/folders.h"
 #include "platform/process_start.h"
 #include "runtime/list_types.h"
 #include "runtime/logging.h"
@@ -45,8 +47,11 @@ TControllerCore::Hooks TControllerCore::Hooks::Default()
 
 TControllerCore::TControllerCore(TToolWindowRegistry &registry, TToolLauncher &launcher,
     TControllerView *view, Hooks hooks, QObject *parent)
-    : QObject(parent), m_registry(registry), m_launcher(launcher),
-      m_view(view ? view : &m_noView), m_hooks(std::move(hooks))
+    : QObject(parent)
+    , m_registry(registry)
+    , m_launcher(launcher)
+    , m_view(view ? view : &m_noView)
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -114,8 +119,8 @@ void TControllerCore::HandleMessage(std::uint32_t msg, std::uint32_t wParam, std
     }
 }
 
-void TControllerCore::HandleCommand(std::uint16_t command, std::uint8_t senderTool,
-    std::uint32_t lParam)
+void TControllerCore::HandleCommand(
+    std::uint16_t command, std::uint8_t senderTool, std::uint32_t lParam)
 {
     auto &later = LaterWindows();
     bool bringToFront = true;
@@ -125,12 +130,23 @@ void TControllerCore::HandleCommand(std::uint16_t command, std::uint8_t senderTo
         break;
     case cmd_show_tool_settings:
         switch (current_tool_var) {
-        case tool_tallier: m_view->ShowPage(MainPage::Tallier); break;
-        case tool_contexa: m_view->ShowPage(MainPage::Contexa); break;
-        case tool_salient: m_view->ShowPage(MainPage::Salient); break;
-        case tool_chargrams: m_view->ShowPage(MainPage::Chargrams); break;
-        case tool_concgrams: m_view->ShowPage(MainPage::Concgrams); break;
-        default: break;
+        case tool_tallier:
+            m_view->ShowPage(MainPage::Tallier);
+            break;
+        case tool_contexa:
+            m_view->ShowPage(MainPage::Contexa);
+            break;
+        case tool_salient:
+            m_view->ShowPage(MainPage::Salient);
+            break;
+        case tool_chargrams:
+            m_view->ShowPage(MainPage::Chargrams);
+            break;
+        case tool_concgrams:
+            m_view->ShowPage(MainPage::Concgrams);
+            break;
+        default:
+            break;
         }
         break;
     case cmd_adv_index_page:
@@ -252,11 +268,21 @@ void TControllerCore::OpenAdvancedSettings(std::uint16_t command, std::uint8_t s
         listsTab = senderTool == tool_tallier ? 2 : senderTool == tool_salient ? 1 : 0;
         break;
     case cmd_adv_index_page:
-    case cmd_adv_index_page_2880: page = AdvancedPage::Index; break;
-    case cmd_adv_file_dates_page: page = AdvancedPage::FileDates; break;
-    case cmd_adv_colours_page: page = AdvancedPage::Colours; break;
-    case cmd_adv_tags_page: page = AdvancedPage::Tags; break;
-    default: page = AdvancedPage::Advanced; break;
+    case cmd_adv_index_page_2880:
+        page = AdvancedPage::Index;
+        break;
+    case cmd_adv_file_dates_page:
+        page = AdvancedPage::FileDates;
+        break;
+    case cmd_adv_colours_page:
+        page = AdvancedPage::Colours;
+        break;
+    case cmd_adv_tags_page:
+        page = AdvancedPage::Tags;
+        break;
+    default:
+        page = AdvancedPage::Advanced;
+        break;
     }
     if (LaterWindows().openAdvancedSettings)
         LaterWindows().openAdvancedSettings(page, listsTab);
@@ -400,7 +426,8 @@ void TControllerCore::HandleExternalRequest()
     vbbuf::SetMyTempFilename(QString());
     if (!text.isEmpty()) {
         QString file = text;
-        if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
+        if (file.size() >= 2 && file.startsWith(QLatin1Char('"'))
+            && file.endsWith(QLatin1Char('"')))
             file = file.mid(1, file.size() - 2);
         const int tool = ToolTypeFromFileExt(FileExtension(file));
         AddToLogFile(QStringLiteral("External request: ") + text);
@@ -441,6 +468,9 @@ bool TControllerCore::CloseQuery()
     const DialogAnswer answer = dialogs.confirm
         ? dialogs.confirm(text + QStringLiteral("\r") + Msg(Text::VBCloseVerbarium), 1350)
         : DialogAnswer::Yes;
+    if (answer == DialogAnswer::Help)
+        THelpRouter(platform::ProgramDataFolder() + QStringLiteral("/help"))
+            .HandleAHelpFileChoice(1350);
     if (answer != DialogAnswer::Yes)
         return false;
     QElapsedTimer since;
@@ -463,8 +493,8 @@ void TControllerCore::StartVersionChecker()
         && dialogs.confirm(Msg(Text::OKToCloseNowForDownloadCheck), 0) != DialogAnswer::Yes)
         return;
     if (settings::NetworkInstallation() && dialogs.confirm
-        && dialogs.confirm(Msgf(Text::ConfirmDoThisOnNetworkVersion, Msg(Text::VBCheckForUpdates)),
-               0)
+        && dialogs.confirm(
+               Msgf(Text::ConfirmDoThisOnNetworkVersion, Msg(Text::VBCheckForUpdates)), 0)
             != DialogAnswer::Yes)
         return;
     AddToLogFile(QStringLiteral("starting version checker"));

@@ -47,27 +47,27 @@ class TControllerView
 {
 public:
     virtual ~TControllerView() = default;
-    virtual void RefreshToolState() {}
+    virtual void RefreshToolState() { }
     // Brings the application to the front, and its active form when that is not the main
     // window.
-    virtual void BringToFront() {}
+    virtual void BringToFront() { }
     // Brings the Controller's main window to the foreground.
-    virtual void BringMainToForeground() {}
+    virtual void BringMainToForeground() { }
     // Shows the main window restored (not minimised).
-    virtual void RestoreMainWindow() {}
-    virtual void ShowPage(MainPage) {}
-    virtual void ReloadLanguageList() {}
-    virtual void RefreshCustomTagChoices() {}
+    virtual void RestoreMainWindow() { }
+    virtual void ShowPage(MainPage) { }
+    virtual void ReloadLanguageList() { }
+    virtual void RefreshCustomTagChoices() { }
     // Selects user language `index` on the languages page and applies it; false when the
     // index is not a valid one.
     virtual bool SelectUserLanguage(int) { return false; }
-    virtual void ResetColours() {}
+    virtual void ResetColours() { }
     // Panel 4 of the status bar becomes the chosen-texts image button.
-    virtual void ShowChosenTextsButton() {}
+    virtual void ShowChosenTextsButton() { }
     // A tool saved results: remember and list them in the previous-results history.
-    virtual void ResultsSaved(const QString &) {}
-    virtual void CloseMainWindow() {}
-    virtual void Terminate() {}
+    virtual void ResultsSaved(const QString &) { }
+    virtual void CloseMainWindow() { }
+    virtual void Terminate() { }
 };
 
 class TControllerCore : public QObject
@@ -91,8 +91,7 @@ public:
     static constexpr int kCloseToolsMs = 2000;
 
     TControllerCore(TToolWindowRegistry &registry, TToolLauncher &launcher,
-        TControllerView *view = nullptr, Hooks hooks = Hooks::Default(),
-        QObject *parent = nullptr);
+        TControllerView *view = nullptr, Hooks hooks = Hooks::Default(), QObject *parent = nullptr);
     ~TControllerCore() override;
 
     void SetView(TControllerView *view) { m_view = view ? view : &m_noView; }

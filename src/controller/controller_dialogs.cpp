@@ -24,9 +24,12 @@ TControllerDialogs TControllerDialogs::MessageBoxes()
         box.setProperty("helpContext", helpContext);
         box.setDefaultButton(QMessageBox::Yes);
         switch (box.exec()) {
-        case QMessageBox::Yes: return DialogAnswer::Yes;
-        case QMessageBox::Help: return DialogAnswer::Help;
-        default: return DialogAnswer::No;
+        case QMessageBox::Yes:
+            return DialogAnswer::Yes;
+        case QMessageBox::Help:
+            return DialogAnswer::Help;
+        default:
+            return DialogAnswer::No;
         }
     };
     d.errorOkCancel = [](const QString &text) {

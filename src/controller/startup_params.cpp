@@ -35,17 +35,30 @@ TStartupParams ParseCommandLine(const QStringList &parameters, LogSwitchHandler 
                 || param[0] == QLatin1Char('\\'))
             && param != QLatin1String("\\\\") && param != QLatin1String("//")) {
             switch (param[1].unicode()) {
-            case 'C': p.switches |= sw_C; break;
-            case 'K': p.switches |= sw_K; break;
-            case 'W': p.switches |= sw_W; break;
-            case 'I': p.switches |= sw_I; break;
-            case 'G': p.switches |= sw_G; break;
+            case 'C':
+                p.switches |= sw_C;
+                break;
+            case 'K':
+                p.switches |= sw_K;
+                break;
+            case 'W':
+                p.switches |= sw_W;
+                break;
+            case 'I':
+                p.switches |= sw_I;
+                break;
+            case 'G':
+                p.switches |= sw_G;
+                break;
             case 'F':
                 p.switches |= sw_F;
                 p.switches &= ~sw_Y;
                 break;
-            case 'Y': p.switches |= sw_F | sw_Y; break;
-            default: break;
+            case 'Y':
+                p.switches |= sw_F | sw_Y;
+                break;
+            default:
+                break;
             }
             continue;
         }

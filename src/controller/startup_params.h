@@ -40,8 +40,8 @@ using LogSwitchHandler = QString (*)(const QString &requestedName);
 QString SwitchOnLogging(const QString &requestedName);
 
 // Parses the parameters (without the program's own name).
-TStartupParams ParseCommandLine(const QStringList &parameters,
-    LogSwitchHandler onLog = &SwitchOnLogging);
+TStartupParams ParseCommandLine(
+    const QStringList &parameters, LogSwitchHandler onLog = &SwitchOnLogging);
 
 // The process-wide record.
 TStartupParams &StartupParams();

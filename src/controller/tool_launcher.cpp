@@ -37,7 +37,8 @@ TToolLauncher::Hooks TToolLauncher::Hooks::Default()
 }
 
 TToolLauncher::TToolLauncher(Hooks hooks, int waitMs)
-    : m_hooks(std::move(hooks)), m_waitMs(waitMs)
+    : m_hooks(std::move(hooks))
+    , m_waitMs(waitMs)
 {
 }
 
@@ -62,7 +63,8 @@ bool TToolLauncher::LaunchTool(int tool, const QString &parameters)
     m_toolStarted = false;
     if (!started) {
         if (m_hooks.fatalError)
-            m_hooks.fatalError(QStringLiteral("Fatal Error"), QStringLiteral("Can't start \r") + program);
+            m_hooks.fatalError(
+                QStringLiteral("Fatal Error"), QStringLiteral("Can't start \r") + program);
         return false;
     }
 

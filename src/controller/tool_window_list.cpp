@@ -31,8 +31,8 @@ bool TToolWindowHolder::TellACommand(std::uint16_t command) const
     const WindowId own = m_hooks->ownWindow ? m_hooks->ownWindow() : 0;
     if (aHwnd == 0 || aHwnd == own || !m_hooks->post)
         return false;
-    return m_hooks->post(aHwnd, msg_command, MakeCommandWParam(command, tool_controller),
-        tool_controller);
+    return m_hooks->post(
+        aHwnd, msg_command, MakeCommandWParam(command, tool_controller), tool_controller);
 }
 
 bool TToolWindowHolder::TellStyleChanged() const

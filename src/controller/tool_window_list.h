@@ -21,8 +21,8 @@ using runtime::WindowId;
 // messages in the program.
 struct ToolRegistryHooks {
     std::function<void(int tool, int count)> reportToolsOpen;
-    std::function<bool(WindowId window, std::uint32_t msg, std::uint32_t wParam,
-        std::uint32_t lParam)>
+    std::function<bool(
+        WindowId window, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)>
         post;
     std::function<WindowId()> ownWindow;
     std::function<int()> colourStyle;
@@ -33,7 +33,8 @@ class TToolWindowHolder
 {
 public:
     TToolWindowHolder(WindowId window, const ToolRegistryHooks *hooks)
-        : aHwnd(window), m_hooks(hooks)
+        : aHwnd(window)
+        , m_hooks(hooks)
     {
     }
 
@@ -54,7 +55,8 @@ class TToolWindowList
 {
 public:
     TToolWindowList(runtime::mini_tool_type tool, const ToolRegistryHooks *hooks)
-        : tool(tool), m_hooks(hooks)
+        : tool(tool)
+        , m_hooks(hooks)
     {
     }
 

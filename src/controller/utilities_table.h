@@ -14,15 +14,10 @@ struct UtilityEntry {
 
 inline constexpr std::array<UtilityEntry, 11> kUtilities { {
     { 5, 306 }, // viewer and aligner
-    { 9, 304 },
-    { 3, 159 }, // character n-grams
-    { 13, 303 },
-    { 8, 302 },
-    { 12, 301 }, // file viewer
+    { 9, 304 }, { 3, 159 }, // character n-grams
+    { 13, 303 }, { 8, 302 }, { 12, 301 }, // file viewer
     { 10, 62 }, // language chooser
-    { 7, 300 },
-    { 15, 308 },
-    { 14, 307 }, // version checker
+    { 7, 300 }, { 15, 308 }, { 14, 307 }, // version checker
     { 4, 160 }, // concgrams
 } };
 

@@ -3,9 +3,9 @@
 #include "controller_fixture.h"
 
 #include "controller/controller_core.h"
+#include "controller/help_routing.h"
 #include "controller/tool_launcher.h"
 #include "controller/tool_window_list.h"
-#include "controller/help_routing.h"
 #include "controller/ui/main_window.h"
 #include "controller/utilities_table.h"
 #include "runtime/messages.h"
@@ -34,7 +34,10 @@ namespace
 class MainWindow : public ::testing::Test
 {
 protected:
-    MainWindow() : registry(RegistryHooks()), launcher(LauncherHooks(), 0), core(registry, launcher)
+    MainWindow()
+        : registry(RegistryHooks())
+        , launcher(LauncherHooks(), 0)
+        , core(registry, launcher)
     {
         form = std::make_unique<TFormMainJan2012>(core);
         core.SetView(form.get());
@@ -120,10 +123,10 @@ TEST_F(MainWindow, FrameHasItsControlsInOrder)
     auto *pager = Find<QTabWidget>("AdvOfficePagerMain");
     ASSERT_NE(pager, nullptr);
     const QStringList captions { "Previous results", "Main settings", "Print settings",
-        "Colour settings", "Folder settings", "Language settings", "Contexa", "Salient",
-        "Tallier", "VBConcgram", "Chargrams", "Utilities", "About" };
-    const int contexts[] = { 4520, 1700, 1340, 1260, 5550, 1230, 2180, 2430, 2940, 5190, 5800,
-        6210, 0 };
+        "Colour settings", "Folder settings", "Language settings", "Contexa", "Salient", "Tallier",
+        "VBConcgram", "Chargrams", "Utilities", "About" };
+    const int contexts[]
+        = { 4520, 1700, 1340, 1260, 5550, 1230, 2180, 2430, 2940, 5190, 5800, 6210, 0 };
     ASSERT_EQ(pager->count(), captions.size());
     for (int i = 0; i < pager->count(); ++i) {
         EXPECT_EQ(pager->tabText(i), captions[i]);
@@ -146,8 +149,8 @@ TEST_F(MainWindow, ButtonsStartToolsAndBadgesCountTheirWindows)
     core.HandleMessage(msg_tool_started, 1, 502);
     EXPECT_EQ(badge->text(), QStringLiteral("2"));
     core.HandleMessage(msg_tool_started, 3, 503);
-    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("UtilityStatus159"))->text(),
-        QStringLiteral("1"));
+    EXPECT_EQ(
+        form->findChild<QLabel *>(QStringLiteral("UtilityStatus159"))->text(), QStringLiteral("1"));
     EXPECT_EQ(vb::vbbuf::GetToolsOpen(1), 2);
 
     core.HandleMessage(msg_tool_closed, 1, 501);
@@ -193,8 +196,7 @@ TEST_F(MainWindow, RegistersAsTheShellAndLetsGoOnDestruction)
     told.clear();
     form.reset();
     EXPECT_EQ(vb::vbbuf::GetShellWnd(), 0u);
-    const std::vector<std::pair<WindowId, std::uint32_t>> expected { { 601, 1350 },
-        { 602, 1350 } };
+    const std::vector<std::pair<WindowId, std::uint32_t>> expected { { 601, 1350 }, { 602, 1350 } };
     EXPECT_EQ(told, expected);
 }
 
@@ -202,9 +204,8 @@ TEST_F(MainWindow, PagesLoadOnceUnlessTheirToolAlteredTheSettings)
 {
     int loads = 0, stores = 0;
     const int tallier = static_cast<int>(MainPage::Tallier);
-    form->pageRoutines[static_cast<std::size_t>(tallier)] = [&](bool load) {
-        (load ? loads : stores)++;
-    };
+    form->pageRoutines[static_cast<std::size_t>(tallier)]
+        = [&](bool load) { (load ? loads : stores)++; };
     auto *pager = Find<QTabWidget>("AdvOfficePagerMain");
     pager->setCurrentIndex(tallier);
     EXPECT_EQ(loads, 1);

@@ -53,8 +53,8 @@ TEST(ParseCommandLine, Cases)
         { "empty parameters skipped", { "", "x.cnc", "" }, "x.cnc", 0, 17, "" },
         { "a tool's program name", { "contexa7" }, "contexa7", sw_named_tool, 1, "" },
         { "tool names are case-sensitive", { "Contexa7" }, "Contexa7", 0, 17, "" },
-        { "a later tool name wins", { "tallier7", "salient7" }, "tallier7 salient7",
-            sw_named_tool, 2, "" },
+        { "a later tool name wins", { "tallier7", "salient7" }, "tallier7 salient7", sw_named_tool,
+            2, "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

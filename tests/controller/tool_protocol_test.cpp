@@ -83,9 +83,8 @@ struct Launches {
     TToolLauncher::Hooks Hooks()
     {
         TToolLauncher::Hooks h;
-        h.toolProgram = [](int tool) {
-            return tool <= 15 ? QStringLiteral("/bin/true") : QString();
-        };
+        h.toolProgram
+            = [](int tool) { return tool <= 15 ? QStringLiteral("/bin/true") : QString(); };
         h.start = [this](const QString &program, const QString &parameters) {
             Q_UNUSED(program);
             started.emplace_back(-1, parameters);
@@ -103,8 +102,9 @@ class ToolProtocol : public ::testing::Test
 {
 protected:
     ToolProtocol()
-        : registry(rec.Hooks()), launcher(LauncherHooks(), 0),
-          core(registry, launcher, &view, CoreHooks())
+        : registry(rec.Hooks())
+        , launcher(LauncherHooks(), 0)
+        , core(registry, launcher, &view, CoreHooks())
     {
         mini_global_own_HWnd = rec.own;
         current_tool_var = 1;
@@ -358,9 +358,8 @@ TEST_F(ToolProtocol, CommandsForOtherWindowsGoToTheirSlots)
     std::vector<int> reloads;
     auto &later = LaterWindows();
     later.openAdvancedSettings = [&](AdvancedPage p, int tab) { advanced.emplace_back(p, tab); };
-    later.progressMessage = [&](std::uint32_t c, std::uint32_t, std::uint32_t) {
-        progress.push_back(c);
-    };
+    later.progressMessage
+        = [&](std::uint32_t c, std::uint32_t, std::uint32_t) { progress.push_back(c); };
     later.chooseTextsExists = [] { return true; };
     later.chooseTextsReloadChosen = [&](int tool) { reloads.push_back(tool); };
     Command(1330, 0);
@@ -373,9 +372,15 @@ TEST_F(ToolProtocol, CommandsForOtherWindowsGoToTheirSlots)
     Command(1790, 0);
     Command(4440, 0);
     const std::vector<std::pair<AdvancedPage, int>> expected {
-        { AdvancedPage::Lists, 2 }, { AdvancedPage::Lists, 0 }, { AdvancedPage::Lists, 1 },
-        { AdvancedPage::Index, 0 }, { AdvancedPage::Index, 0 }, { AdvancedPage::FileDates, 0 },
-        { AdvancedPage::Colours, 0 }, { AdvancedPage::Tags, 0 }, { AdvancedPage::Advanced, 0 },
+        { AdvancedPage::Lists, 2 },
+        { AdvancedPage::Lists, 0 },
+        { AdvancedPage::Lists, 1 },
+        { AdvancedPage::Index, 0 },
+        { AdvancedPage::Index, 0 },
+        { AdvancedPage::FileDates, 0 },
+        { AdvancedPage::Colours, 0 },
+        { AdvancedPage::Tags, 0 },
+        { AdvancedPage::Advanced, 0 },
     };
     EXPECT_EQ(advanced, expected);
     Command(6100, 1);
@@ -447,7 +452,8 @@ TEST_F(ToolProtocol, OpenToolsListAndClosing)
     };
     rec.posts.clear();
     EXPECT_FALSE(core.CloseQuery());
-    EXPECT_TRUE(asked.startsWith(QStringLiteral("These tools are open: Tallier, Contexa (2 copies).\r")));
+    EXPECT_TRUE(
+        asked.startsWith(QStringLiteral("These tools are open: Tallier, Contexa (2 copies).\r")));
     EXPECT_TRUE(rec.posts.empty());
 
     // Yes: the close command goes to every tool window until they are gone or 2 s passed.

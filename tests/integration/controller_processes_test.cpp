@@ -11,6 +11,7 @@
 #include "platform/window_messages.h"
 #include "runtime/messages.h"
 #include "runtime/tools.h"
+#include "textselection/shared_chosen_files.h"
 #include "vbbuf/vbbuf.h"
 
 #include <QElapsedTimer>
@@ -56,7 +57,8 @@ QStringList StartedWindows(const QString &log, int tool)
 class ControllerWithTools : public ::testing::Test
 {
 protected:
-    ControllerWithTools() : core(registry, launcher)
+    ControllerWithTools()
+        : core(registry, launcher)
     {
         SetToolProgramFolder(QStringLiteral(VB_BIN_DIR));
         mini_current_tool_var = tool_controller;
@@ -136,7 +138,8 @@ TEST_F(ControllerWithTools, ClosingWithToolsOpenAsksAndYesClosesEveryTool)
     form->close();
     EXPECT_FALSE(form->isVisible());
     // Every tool window was told at least once, and the tools went within the wait.
-    const QStringList told = LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16"));
+    const QStringList told
+        = LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16"));
     EXPECT_GE(told.size(), 2);
     EXPECT_EQ(registry.CountOf(tool_tallier) + registry.CountOf(tool_salient), 0);
     QTRY_COMPARE_WITH_TIMEOUT(ExitedTools(), 2, 10000);
@@ -208,7 +211,8 @@ TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
 {
     first.start(program, { QStringLiteral("/log"), log });
     ASSERT_TRUE(first.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(vb::vbbuf::GetShellWnd() != 0 && vb::vbbuf::GetVShellInitialised(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        vb::vbbuf::GetShellWnd() != 0 && vb::vbbuf::GetVShellInitialised(), 20000);
     const WindowId shell = vb::vbbuf::GetShellWnd();
 
     // A second start with a file: it ends showing nothing, the first opens the file with the
@@ -251,4 +255,51 @@ TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
     QTRY_COMPARE_WITH_TIMEOUT(
         LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16")).size(), 2,
         10000);
+}
+
+TEST_F(ControllerWithTools, ASavedResultsReportGoesToTheHistoryAndOpensNothing)
+{
+    const QString results = world.root() + QStringLiteral("/saved.lst");
+    {
+        QFile f(results);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the\t10\n");
+    }
+    // A tool stores the file name as the request text and reports 615.
+    QProcess::execute(QStringLiteral(VB_BIN_DIR "/tallier7"),
+        { QStringLiteral("--no-announce"), QStringLiteral("--file"), results,
+            QStringLiteral("--send"), QStringLiteral("615") });
+    QTRY_COMPARE_WITH_TIMEOUT(form->last_history_file, results, 10000);
+    QTest::qWait(TControllerCore::kExternalRequestSettleMs + 300);
+    // It was not taken for a second start asking to open the file.
+    EXPECT_EQ(registry.CountOf(tool_tallier), 0);
+    EXPECT_EQ(StartedWindows(world.toolLog(), tool_tallier).size(), 1); // the sender only
+}
+
+TEST_F(ControllerWithTools, AToolReadsItsChosenTextsWhenTold)
+{
+    ASSERT_TRUE(core.LaunchTool(tool_contexa));
+    const WindowId tool = registry.List(tool_contexa).FirstWindow();
+    ASSERT_NE(tool, 0u);
+
+    QStringList texts;
+    for (const char *name : { "a.txt", "b.txt", "c.txt" }) {
+        QFile f(world.root() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("some words\n");
+        texts << f.fileName();
+    }
+    vb::textselection::TSharedChosenFilesClass set(false, tool_contexa);
+    for (const QString &t : texts)
+        ASSERT_TRUE(set.ToolAddAFile(t));
+    const QString chosen = world.root() + QStringLiteral("/contexa.chosen_texts");
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(set.SaveToStream(f));
+    }
+    vb::vbbuf::SetChosenTextsFile(tool_contexa, chosen, set.Count());
+    ASSERT_TRUE(TToolWindowHolder(tool, &registry.hooks()).TellACommand(cmd_choose_texts_1241));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        LinesStarting(world.toolLog(), QStringLiteral("texts ")), QStringList { "texts 3" }, 10000);
 }

@@ -108,7 +108,10 @@ void OnSignal(int)
 class ToolProcess : public QObject
 {
 public:
-    explicit ToolProcess(const Options &o) : m_o(o) {}
+    explicit ToolProcess(const Options &o)
+        : m_o(o)
+    {
+    }
 
     bool Start()
     {
@@ -126,7 +129,8 @@ public:
         if (!m_o.parameters.isEmpty())
             Log(QStringLiteral("request ") + m_o.parameters.join(QLatin1Char(' ')));
         if (!m_o.noAnnounce) {
-            vbbuf::PostToShell(msg_tool_started, static_cast<std::uint32_t>(m_o.tool), m_window.id());
+            vbbuf::PostToShell(
+                msg_tool_started, static_cast<std::uint32_t>(m_o.tool), m_window.id());
             vbbuf::SetActiveMainToolWindow(m_o.tool, m_window.id());
         }
         if (m_o.file)
@@ -136,14 +140,16 @@ public:
         if (m_o.noAnnounce && !m_o.exitAfterGiven)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit); // a one-shot sender
         else if (m_o.exitAfter >= 0)
-            QTimer::singleShot(static_cast<int>(m_o.exitAfter * 1000), qApp, &QCoreApplication::quit);
+            QTimer::singleShot(
+                static_cast<int>(m_o.exitAfter * 1000), qApp, &QCoreApplication::quit);
         return true;
     }
 
     void Stop()
     {
         if (!m_o.noAnnounce) {
-            vbbuf::PostToShell(msg_tool_closed, static_cast<std::uint32_t>(m_o.tool), m_window.id());
+            vbbuf::PostToShell(
+                msg_tool_closed, static_cast<std::uint32_t>(m_o.tool), m_window.id());
             vbbuf::UnSetWnd(m_o.tool, m_window.id());
         }
         Log(QStringLiteral("exiting"));
@@ -192,23 +198,31 @@ private:
         QFile f(name);
         if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
             m_status->setText(QStringLiteral("no chosen texts"));
+            Log(QStringLiteral("texts 0"));
             return;
         }
         textselection::TSharedChosenFilesClass set(false, static_cast<std::uint8_t>(m_o.tool));
         if (!set.ReadFromStream(f)) {
             m_status->setText(QStringLiteral("chosen texts unreadable: ") + name);
+            Log(QStringLiteral("texts unreadable"));
             return;
         }
         for (int i = 0; i < set.Count(); ++i)
             m_texts->addItem(set.FullFilename(i));
         m_status->setText(QStringLiteral("%1 texts chosen").arg(set.Count()));
+        Log(QStringLiteral("texts %1").arg(set.Count()));
     }
 
     void Received(quint32 msg, quint32 wParam, quint32 lParam)
     {
         const auto c = MessageFromCallingProgram(wParam, lParam);
-        Log(QStringLiteral("received %1 %2 %3 %4").arg(msg).arg(c.command).arg(c.sender_tool).arg(lParam));
-        m_messages->insertItem(0, QStringLiteral("%1 %2 from %3").arg(msg).arg(c.command).arg(c.sender_tool));
+        Log(QStringLiteral("received %1 %2 %3 %4")
+                .arg(msg)
+                .arg(c.command)
+                .arg(c.sender_tool)
+                .arg(lParam));
+        m_messages->insertItem(
+            0, QStringLiteral("%1 %2 from %3").arg(msg).arg(c.command).arg(c.sender_tool));
         while (m_messages->count() > 20)
             delete m_messages->takeItem(m_messages->count() - 1);
         if (msg != msg_command && msg != msg_relay)

@@ -78,15 +78,16 @@ const std::array<MainPageInfo, kMainPageCount> &MainPages()
 namespace
 {
 
-const char *const kToolButtonNames[3] = { "AdvGlowButtonTallier", "AdvGlowButtonContexa",
-    "AdvGlowButtonSalient" };
+const char *const kToolButtonNames[3]
+    = { "AdvGlowButtonTallier", "AdvGlowButtonContexa", "AdvGlowButtonSalient" };
 const char *const kBadgeNames[3] = { "BadgeTallier", "BadgeContexa", "BadgeSalient" };
 
 // The days between the build date and today, to the nearest whole day.
 int DaysSinceBuild()
 {
-    const QDate built = QLocale(QLocale::C).toDate(
-        QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    const QDate built
+        = QLocale(QLocale::C)
+              .toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
     if (!built.isValid())
         return 0;
     return static_cast<int>(built.daysTo(QDate::currentDate()));
@@ -96,7 +97,9 @@ int DaysSinceBuild()
 
 TFormMainJan2012::TFormMainJan2012(
     TControllerCore &core, TDataModuleVerbarium *dataModule, QWidget *parent)
-    : QMainWindow(parent), m_core(core), m_dataModule(dataModule)
+    : QMainWindow(parent)
+    , m_core(core)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("FormMainJan2012"));
     m_messages = std::make_unique<platform::MessageWindow>(this);
@@ -163,9 +166,8 @@ void TFormMainJan2012::BuildToolButtons(QWidget *parent)
         badge->hide();
         m_toolButtons[static_cast<std::size_t>(t)] = b;
         m_badges[static_cast<std::size_t>(t)] = badge;
-        connect(b, &QToolButton::clicked, this, [this, b] {
-            m_core.StartToolFromButton(b->property("tag").toInt());
-        });
+        connect(b, &QToolButton::clicked, this,
+            [this, b] { m_core.StartToolFromButton(b->property("tag").toInt()); });
     }
 }
 
@@ -183,10 +185,10 @@ void TFormMainJan2012::BuildUtilities()
         // The position in tab order selects the entry.
         b->setProperty("tabOrder", position++);
         m_utilitiesBar->addWidget(b);
-        connect(b, &QToolButton::clicked, this,
-            [this, b] { UtilityToolBarClick(kUtilities[static_cast<std::size_t>(
-                                                        b->property("tabOrder").toInt())]
-                                                .tag); });
+        connect(b, &QToolButton::clicked, this, [this, b] {
+            UtilityToolBarClick(
+                kUtilities[static_cast<std::size_t>(b->property("tabOrder").toInt())].tag);
+        });
     }
 }
 
@@ -338,11 +340,13 @@ void TFormMainJan2012::FormCreate()
 void TFormMainJan2012::ProxyDetection()
 {
     const platform::RegistryHive hive;
-    QString proxy = hive.ReadString(platform::RegistryRoot::CurrentUser,
-                            QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
-                            QStringLiteral("ProxyServer"))
-                        .value_or(QString())
-                        .trimmed();
+    QString proxy
+        = hive.ReadString(platform::RegistryRoot::CurrentUser,
+                  QStringLiteral(
+                      "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
+                  QStringLiteral("ProxyServer"))
+              .value_or(QString())
+              .trimmed();
     const int http = proxy.indexOf(QLatin1String("http="));
     if (http >= 0)
         proxy = proxy.mid(http + 5);
@@ -397,8 +401,7 @@ void TFormMainJan2012::InitialiseController()
     // 13
     {
         const auto text = vbbuf::GetTextSettings();
-        m_statusPanels[0]->setText(
-            vbbuf::FromFixed(text.lang.language_name).left(50));
+        m_statusPanels[0]->setText(vbbuf::FromFixed(text.lang.language_name).left(50));
     }
     // 14
     QString iniFolder = settings::Get_Ini_Folder();
@@ -436,7 +439,8 @@ void TFormMainJan2012::InitialiseController()
         const QString program = platform::ExecutableFolder() + QLatin1Char('/') + teacher;
         const QString instructions = vbbuf::GetInstructionsFolder();
         if (QFileInfo(program).isExecutable() && !instructions.isEmpty()
-            && QFileInfo::exists(instructions + QLatin1Char('/') + teacher + QStringLiteral(".rtf")))
+            && QFileInfo::exists(
+                instructions + QLatin1Char('/') + teacher + QStringLiteral(".rtf")))
             platform::StartDetached(program, {});
     }
     // 22
@@ -461,15 +465,13 @@ void TFormMainJan2012::InitialiseController()
     m_history = std::make_unique<THistoryList>(folder);
     const auto *screen = QApplication::primaryScreen();
     const auto loaded = m_history->LoadHistory(options.remember_screen_position,
-        static_cast<int>(QApplication::screens().size()),
-        screen ? screen->geometry().width() : 0);
+        static_cast<int>(QApplication::screens().size()), screen ? screen->geometry().width() : 0);
     last_history_file = m_history->last_history_file;
     if (options.remember_screen_position && loaded.left && loaded.top)
         move(*loaded.left, *loaded.top);
     m_historyModel = new THistoryModel(*m_history, this);
     m_historyGrid->setModel(m_historyModel);
-    connect(m_historyTabs, &QTabBar::currentChanged, m_historyModel,
-        &THistoryModel::ShowCategory);
+    connect(m_historyTabs, &QTabBar::currentChanged, m_historyModel, &THistoryModel::ShowCategory);
     // 26
     if (!options.remember_screen_position && screen)
         move(screen->availableGeometry().topLeft());
@@ -610,10 +612,17 @@ void TFormMainJan2012::ScheduledUpdateCheck()
     const QDate today = QDate::currentDate();
     bool check = false;
     switch (vbbuf::GetUpdateCheckFrequency()) {
-    case 0: check = true; break;
-    case 1: check = today.dayOfWeek() == (c % 7) + 1; break;
-    case 2: check = today.day() == (c % 28) + 1; break;
-    default: break;
+    case 0:
+        check = true;
+        break;
+    case 1:
+        check = today.dayOfWeek() == (c % 7) + 1;
+        break;
+    case 2:
+        check = today.day() == (c % 28) + 1;
+        break;
+    default:
+        break;
     }
     if (!check)
         return;
@@ -752,7 +761,7 @@ void TFormMainJan2012::ReloadLanguageList()
     pages_shown[static_cast<std::size_t>(page)] = false;
 }
 
-void TFormMainJan2012::RefreshCustomTagChoices() {}
+void TFormMainJan2012::RefreshCustomTagChoices() { }
 
 bool TFormMainJan2012::SelectUserLanguage(int index)
 {

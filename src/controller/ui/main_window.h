@@ -106,7 +106,7 @@ public:
     QLabel *ToolBadge(int tool) const;
 
     // Menu items: "Exit" does nothing here; "Fast Exit" ends at once without any check.
-    void ExitClick() {}
+    void ExitClick() { }
     void FastExitClick();
     void SaveAllSettingsClick();
 
