@@ -14,7 +14,9 @@ bool RunParallel(ComputeContext &ctx, size_t count,
     if (threads <= 0)
         threads = ctx.threads;
     threads = std::max(1, std::min<int>(threads, int(std::max<size_t>(1, count))));
-    std::atomic<size_t> next{0}, done{0};
+    std::atomic<size_t> next{0};
+    size_t done = 0; // guarded by mutex
+    int running = threads;
     std::mutex mutex;
     std::condition_variable cv;
     auto body = [&](int worker) {
@@ -25,10 +27,16 @@ bool RunParallel(ComputeContext &ctx, size_t count,
             if (i >= count)
                 break;
             work(i, worker);
-            done.fetch_add(1);
+            {
+                std::lock_guard lock(mutex);
+                ++done;
+            }
             cv.notify_one();
         }
-        std::lock_guard lock(mutex);
+        {
+            std::lock_guard lock(mutex);
+            --running;
+        }
         cv.notify_one();
     };
     std::vector<std::thread> pool;
@@ -37,14 +45,17 @@ bool RunParallel(ComputeContext &ctx, size_t count,
     size_t reported = size_t(-1);
     for (;;) {
         std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::milliseconds(100));
+        // Progress at most ten times a second; the stop flag is looked at as often.
+        cv.wait_for(lock, std::chrono::milliseconds(100),
+                    [&] { return running == 0 || done != reported; });
+        const size_t d = done;
+        const bool finished = running == 0;
         lock.unlock();
-        const size_t d = done.load();
         if (ctx.progress && d != reported) {
             ctx.progress(d, count);
             reported = d;
         }
-        if (d >= count || ctx.Stopped())
+        if (finished)
             break;
     }
     for (auto &t : pool)
