@@ -359,3 +359,23 @@ TEST(Library, StopEndsComputationAndFailuresAreReported)
     EXPECT_EQ(Library::OutputName("/o/list.csv", 0, ".lst"), "/o/list.csv");
     EXPECT_EQ(Library::OutputName("/o/list", 4, ".lst"), "/o/list.lst");
 }
+
+TEST(Library, StopProcessingEndsTheComputation)
+{
+    QTemporaryDir dir;
+    const std::string spec = MakeGeneratedCorpus(dir.path().toStdString() + "/gen", 40);
+    Library lib(nullptr);
+    lib.SetThreads(1);
+    lib.AddAllFiles(spec, "", false);
+    int calls = 0;
+    lib.SetProgressBarPositionProc([&](int) {
+        if (++calls == 1)
+            lib.StopProcessing(); // as a Stop button would, from within the callback
+    });
+    EXPECT_FALSE(lib.ComputeTallier(false, 4, ""));
+    EXPECT_TRUE(lib.FailureMessage().empty());
+    EXPECT_EQ(lib.Wordlist(), nullptr);
+    // The next computation runs again.
+    lib.SetProgressBarPositionProc({});
+    EXPECT_TRUE(lib.ComputeTallier(false, 4, ""));
+}
