@@ -521,15 +521,16 @@ void TFormMainJan2012::StartupOnFirstIdle()
     m_idleWatch->start();
     // 2
     RefreshToolState();
-    // 3: the most recently active tool. Another program's window cannot be raised from here;
-    // the tool is asked to come to the front instead.
+    // 3: the most recently active tool. Raising another program's window is the window
+    // manager's choice on this system, and the tools have no command for it: the tool that was
+    // active is only looked up, and stays where it is.
     {
         const int tool = current_tool_var;
         WindowId w = vbbuf::GetActiveChildToolWindow(tool);
         if (w == 0)
             w = m_core.registry().List(tool).FirstWindow();
         if (w != 0)
-            TToolWindowHolder(w, &m_core.registry().hooks()).TellACommand(cmd_bring_to_front_110);
+            AddToLogFile(QStringLiteral("last active tool window %1").arg(w));
     }
     // 4
     const QString folder = vbbuf::GetUserReadWriteFolder();
