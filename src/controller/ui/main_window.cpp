@@ -163,6 +163,7 @@ void TFormMainJan2012::BuildToolButtons(QWidget *parent)
             " font-weight: bold; }"));
         badge->setMinimumSize(18, 18);
         badge->move(4, 4);
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         badge->hide();
         m_toolButtons[static_cast<std::size_t>(t)] = b;
         m_badges[static_cast<std::size_t>(t)] = badge;
@@ -226,11 +227,19 @@ void TFormMainJan2012::BuildPager()
                 b->setProperty("tag", entry.tag);
                 b->setFixedHeight(50);
                 b->setMinimumWidth(200);
-                b->setStyleSheet(QStringLiteral("QToolButton { border-radius: 6px; }"));
+                b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                b->setStyleSheet(QStringLiteral(
+                    "QToolButton { border: 1px solid palette(mid); border-radius: 6px; }"
+                    " QToolButton:hover { background: palette(midlight); }"));
+                // The status caption sits at the button's right end.
                 auto *status = new QLabel(b);
                 status->setObjectName(QStringLiteral("UtilityStatus%1").arg(entry.tag));
                 status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                status->setGeometry(150, 15, 40, 20);
+                status->setAttribute(Qt::WA_TransparentForMouseEvents);
+                auto *inner = new QHBoxLayout(b);
+                inner->setContentsMargins(8, 0, 12, 0);
+                inner->addStretch(1);
+                inner->addWidget(status);
                 m_panelButtons.push_back(b);
                 m_panelStatus.push_back(status);
                 grid->addWidget(b, n / 2, n % 2);
