@@ -84,6 +84,7 @@ bool TPeruseDir::WalkOne(const QString &folder, bool sub_folders, int depth)
                 pf.size = m.size;
                 pf.date_time = m.modified.isValid() ? DateTimeFromQDateTime(m.modified) : 0.0;
                 pf.zip_number = m.number;
+                pf.modified = m.modified;
                 ++m_files;
                 if (on_file)
                     on_file(pf);
@@ -98,7 +99,8 @@ bool TPeruseDir::WalkOne(const QString &folder, bool sub_folders, int depth)
         pf.name = name;
         pf.folder = folder;
         pf.size = fi.size();
-        pf.date_time = DateTimeFromQDateTime(fi.lastModified());
+        pf.modified = fi.lastModified();
+        pf.date_time = DateTimeFromQDateTime(pf.modified);
         ++m_files;
         if (on_file)
             on_file(pf);

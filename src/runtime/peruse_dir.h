@@ -2,6 +2,7 @@
 
 #include "runtime/masks.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,9 @@ struct PerusedFile {
     qint64 size = 0;
     double date_time = 0; // last-write time, days since 1899-12-30 (local time)
     int zip_number = 0; // 0 for an ordinary file, member number for a zip member
+    // The same last-write time as found (invalid when unknown), for callers that keep dates at
+    // another precision.
+    QDateTime modified;
 };
 
 // Walks a folder (`TPeruseDir`): reports each folder entered, then its files matching the

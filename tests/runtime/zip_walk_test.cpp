@@ -1,4 +1,5 @@
 #include "runtime/globals.h"
+#include "runtime/julian.h"
 #include "runtime/list_types.h"
 #include "runtime/peruse_dir.h"
 #include "runtime/zip_utils.h"
@@ -225,6 +226,7 @@ protected:
             f.names << n;
             f.zip_numbers << file.zip_number;
             EXPECT_GT(file.date_time, 0);
+            EXPECT_EQ(file.date_time, DateTimeFromQDateTime(file.modified)) << qPrintable(file.name);
         };
         walker.on_yield = [] {};
         EXPECT_TRUE(walker.Peruse(m_dir.path(), subs));
