@@ -26,11 +26,13 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
-# Each fuzz target for a bounded time, in a clang build of its own.
+# Each fuzz target for FUZZ_SECONDS, one after the other, in a clang build of its own that
+# holds only the fuzz targets and the libraries they use. One line per target; non-zero exit
+# when any target found something (inputs in $(BUILD)-fuzz/fuzz-artifacts/<name>/).
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DVB_BUILD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target vb_fuzz_targets
 	bash scripts/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 install: build

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   libicu-dev libzip-dev zip unzip libsimpleini-dev libcli11-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
