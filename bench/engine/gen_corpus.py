@@ -13,7 +13,8 @@ while len(vocab) < 60000:
 vocab = sorted(vocab)
 rng.shuffle(vocab)
 vocab[100] = "river"
-weights = [1.0 / (r + 1) for r in range(len(vocab))]
+import itertools
+cum = list(itertools.accumulate(1.0 / (r + 1) for r in range(len(vocab))))
 per_file = int(mb * 1024 * 1024 / files)
 for f in range(files):
     path = os.path.join(out, "text%02d.txt" % f)
@@ -21,11 +22,12 @@ for f in range(files):
         continue
     size, parts = 0, []
     while size < per_file:
-        words = rng.choices(vocab, weights, k=12)
-        line = " ".join(words).capitalize() + ". "
-        if rng.random() < 0.1:
-            line += "\n\n"
-        parts.append(line)
-        size += len(line)
+        words = rng.choices(vocab, cum_weights=cum, k=1200)
+        for s0 in range(0, 1200, 12):
+            line = " ".join(words[s0:s0 + 12]).capitalize() + ". "
+            if rng.random() < 0.1:
+                line += "\n\n"
+            parts.append(line)
+            size += len(line)
     with open(path, "w") as fh:
         fh.write("".join(parts))
