@@ -24,6 +24,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
+	bash scripts/install-deps.sh --bench
 	bash scripts/run-bench.sh $(BUILD)
 
 # Each fuzz target for FUZZ_SECONDS, one after the other, in a clang build of its own that

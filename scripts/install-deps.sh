@@ -11,6 +11,11 @@ packages=(
   xvfb xauth shared-mime-info xdg-utils python3
 )
 
+# Benchmarks compare the engine with tools a corpus linguist would otherwise use.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(ripgrep python3-nltk valgrind)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
