@@ -102,7 +102,7 @@ int RunController(int argc, char **argv)
     // 5
     const QString iniFolder = settings::Get_Ini_Folder();
     // 6
-    vbbuf::SetUserReadWriteFolder(vbbuf::GetMyDocumentsVerbarFolder());
+    vbbuf::SetUserReadWriteFolder(platform::UserDocumentsFolder());
     // 7
     if (DriveAndFileExist(platform::SettingsFolderInfoFile()) && !iniFolder.isEmpty()
         && DriveAndFolderExist(iniFolder)) {

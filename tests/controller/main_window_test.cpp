@@ -3,7 +3,9 @@
 #include "controller_fixture.h"
 
 #include "controller/controller_core.h"
+#include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
+#include "controller/startup_params.h"
 #include "controller/tool_launcher.h"
 #include "controller/tool_window_list.h"
 #include "controller/ui/main_window.h"
@@ -220,4 +222,24 @@ TEST_F(MainWindow, PagesLoadOnceUnlessTheirToolAlteredTheSettings)
     vb::vbbuf::SetSettingsAlteredByTool(0, false);
     form->StoreShownPages();
     EXPECT_EQ(stores, 3);
+}
+
+TEST_F(MainWindow, FirstIdleNamesTheLogAndTellsTheBufferTheShellIsUp)
+{
+    QStringList shown;
+    const auto saved = ControllerDialogs();
+    ControllerDialogs().information = [&](const QString &text) { shown << text; };
+    auto &params = StartupParams();
+    params.switches = sw_logging;
+    params.log_filename = QStringLiteral("/tmp/VBlog.txt");
+    vb::vbbuf::SetVShellInitialised(false);
+    form->StartupOnFirstIdle();
+    form->StartupOnFirstIdle(); // once only
+    EXPECT_EQ(shown,
+        QStringList { QStringLiteral("Logging switched on and can be seen at\r/tmp/VBlog.txt") });
+    EXPECT_TRUE(vb::vbbuf::GetVShellInitialised());
+    EXPECT_EQ(vb::vbbuf::GetActiveMainToolWindow(16), form->windowId());
+    EXPECT_TRUE(params.request.isEmpty());
+    params = TStartupParams();
+    ControllerDialogs() = saved;
 }

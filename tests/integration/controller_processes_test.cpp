@@ -303,3 +303,30 @@ TEST_F(ControllerWithTools, AToolReadsItsChosenTextsWhenTold)
     QTRY_COMPARE_WITH_TIMEOUT(
         LinesStarting(world.toolLog(), QStringLiteral("texts ")), QStringList { "texts 3" }, 10000);
 }
+
+TEST_F(ControllerProgram, AFirstRunSetsUpTheUserFolderAndOpensAStartUpRequest)
+{
+    const QString infoFile
+        = world.root() + QStringLiteral("/config/verbarium7/settings_folder.ini");
+    ASSERT_FALSE(QFile::exists(infoFile));
+    // A plain-text request goes to the viewer, whatever the case of its extension.
+    const QString notes = world.root() + QStringLiteral("/notes.TXT");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("some words\n");
+    }
+    first.start(program, { notes });
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(vb::vbbuf::GetToolsOpen(tool_viewer), 1, 20000);
+    EXPECT_EQ(LinesStarting(world.toolLog(), QStringLiteral("request ")),
+        QStringList { QStringLiteral("request ") + notes });
+    // The first run recorded the user folder and copied the settings files into it.
+    EXPECT_TRUE(QFile::exists(infoFile));
+    EXPECT_TRUE(QFile::exists(world.root() + QStringLiteral("/docs/SAYINGS.TXT")));
+
+    ASSERT_TRUE(vb::platform::PostWindowMessage(
+        vb::vbbuf::GetShellWnd(), msg_command, MakeCommandWParam(cmd_terminate, tool_viewer), 0));
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}

@@ -415,11 +415,11 @@ void TFormMainJan2012::InitialiseController()
     // 14
     QString iniFolder = settings::Get_Ini_Folder();
     if (iniFolder.isEmpty())
-        iniFolder = vbbuf::GetMyDocumentsVerbarFolder();
+        iniFolder = platform::UserDocumentsFolder();
     const QString iniFile = settings::IniFileName(iniFolder);
     vbbuf::SetUserReadWriteFolder(QFileInfo(iniFile).absolutePath());
     if (!DriveAndFileExist(iniFile)) {
-        const QString docs = vbbuf::GetMyDocumentsVerbarFolder();
+        const QString docs = platform::UserDocumentsFolder();
         QDir().mkpath(docs);
         settings::CopySettingsFiles(settings::ProgramSettingsFolder(), docs);
         vbbuf::SetUserReadWriteFolder(docs);
