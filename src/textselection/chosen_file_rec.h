@@ -3,6 +3,9 @@
 // The record of one chosen file, the extra-statistics record of a set, and the values their
 // fields take. The first 64 bytes of an entry are what a chosen-texts stream stores; the
 // field offsets below are those of the stored form.
+#include "runtime/byte_stream.h"
+#include "runtime/file_contents.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -10,20 +13,19 @@
 namespace vb::textselection
 {
 
-// One entry's own list of integers (positions of hits and the like), carried with the entry.
-using T1LongintList = std::vector<int32_t>;
+// One entry's own list of integers (positions of hits and the like), carried with the entry,
+// and the set of content kinds of a file (bit i = kind i of the shared classification).
+using runtime::T1LongintList;
+using runtime::TFileContentsTypes;
 
-// Bits of TFileContentsTypes (a set held in one byte).
-enum TFileContentsKind : uint8_t {
-    fc_ansi = 1u << 0, // "A": 8-bit text
-    fc_utf8 = 1u << 1, // "8"
-    fc_utf16le = 1u << 2, // "U"
-    fc_doc_a = 1u << 3, // "D"
-    fc_doc_b = 1u << 4, // "D"
-    fc_zip = 1u << 5, // "Z"
-    fc_utf16be = 1u << 6, // "UB"
-};
-using TFileContentsTypes = uint8_t;
+// The kinds as bits of TFileContentsTypes.
+inline constexpr TFileContentsTypes fc_ansi = runtime::FcBit(runtime::fc_ansi); // "A"
+inline constexpr TFileContentsTypes fc_utf8 = runtime::FcBit(runtime::fc_utf8); // "8"
+inline constexpr TFileContentsTypes fc_utf16le = runtime::FcBit(runtime::fc_utf16le); // "U"
+inline constexpr TFileContentsTypes fc_binary = runtime::FcBit(runtime::fc_binary); // "D"
+inline constexpr TFileContentsTypes fc_document = runtime::FcBit(runtime::fc_document); // "D"
+inline constexpr TFileContentsTypes fc_zip = runtime::FcBit(runtime::fc_zip); // "Z"
+inline constexpr TFileContentsTypes fc_utf16be = runtime::FcBit(runtime::fc_utf16be); // "UB"
 
 // wanted_state values.
 enum : uint8_t { ws_not_established = 0, ws_found = 1, ws_missing = 2 };

@@ -7,11 +7,13 @@
 //     -|folder_index|-1), the file name as a string record, the jumps as an integer list
 //   folders: int32 n, then n UTF-16 code units (names each ended by CR LF)
 //   notes:   the same for the notes
-#include "textselection/byte_io.h"
 #include "textselection/shared_chosen_files.h"
-#include "textselection/text_encoding.h"
-#include "textselection/textselection_support.h"
 
+#include "runtime/ansi_codepage.h"
+#include "runtime/byte_stream.h"
+#include "runtime/globals.h"
+
+#include <QIODevice>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <new>
@@ -19,12 +21,24 @@
 namespace vb::textselection
 {
 
+using runtime::ByteReader;
+using runtime::ByteWriter;
+
 namespace
 {
 
 QByteArray IdentificationText(int32_t signature)
 {
-    return QStringLiteral("VERBARIUM_CHOSEN_TEXTS_(%1)").arg(signature).toLatin1().left(40);
+    return runtime::ChosenTextsIdentification(signature).toLatin1().left(40);
+}
+
+// Hands what was collected to the device once a megabyte has gathered (always when `all`).
+bool Drain(ByteWriter &out, QIODevice &device, bool all)
+{
+    if (out.size() == 0 || (!all && out.size() < (1 << 20)))
+        return true;
+    const QByteArray bytes = out.take();
+    return device.write(bytes) == bytes.size();
 }
 
 void PutEntry(char out[kStoredEntryBytes], const TChosenFile_BaseRec &r)
@@ -72,7 +86,7 @@ void TChosenFileRecFromStream(const char in[kStoredEntryBytes], TChosenFile_Base
 bool ExtraStatsRecFromStream(ByteReader &in, TFileInfoExtraStatsRec &s)
 {
     char raw[kExtraStatsBytes];
-    if (!in.Raw(raw, kExtraStatsBytes))
+    if (!in.ReadBytes(raw, kExtraStatsBytes))
         return false;
     memcpy(&s.total_bytes, raw + 0, 8);
     memcpy(&s.extra_count, raw + 8, 4);
@@ -108,23 +122,14 @@ QStringList SplitStoredLines(QString text)
     return text.split(breaks);
 }
 
-bool ReadUtf16Text(ByteReader &in, QString &text)
-{
-    int32_t n;
-    if (!in.Int32(n) || n < 0 || qsizetype(n) * 2 > in.left())
-        return false;
-    text.resize(n);
-    return in.Raw(text.data(), qsizetype(n) * 2);
-}
-
 } // namespace
 
 bool TSharedChosenFilesClass::SaveToStream(QIODevice &stream)
 {
     try {
-        ByteWriter out(&stream);
+        ByteWriter out;
         QByteArray header(kStreamHeaderBytes, '\0');
-        const int32_t signature = kCurrentSignature;
+        const int32_t signature = runtime::CurrentSignature;
         const int32_t tag = format_tag;
         memcpy(header.data() + 0, &signature, 4);
         memcpy(header.data() + 8, &tag, 4);
@@ -132,7 +137,7 @@ bool TSharedChosenFilesClass::SaveToStream(QIODevice &stream)
         header[16] = char(ident.size());
         memcpy(header.data() + 17, ident.constData(), size_t(ident.size()));
         stream_header = header;
-        out.Raw(header.constData(), size_t(header.size()));
+        out.WriteBytes(header);
 
         m_extra.stats_version = std::max(m_extra.stats_version, 2);
         char stats[kExtraStatsBytes];
@@ -140,25 +145,22 @@ bool TSharedChosenFilesClass::SaveToStream(QIODevice &stream)
         memcpy(stats + 8, &m_extra.extra_count, 4);
         memcpy(stats + 12, &m_extra.stats_version, 4);
         memcpy(stats + 16, m_extra.further, 24);
-        out.Raw(stats, sizeof stats);
+        out.WriteBytes(stats, sizeof stats);
 
-        out.Int32(int32_t(m_files.size()));
+        out.WriteInt32(int32_t(m_files.size()));
         char rec[kStoredEntryBytes];
         for (auto &r : m_files) {
             r.rec_version = std::max(r.rec_version, 2);
             PutEntry(rec, r);
-            out.Raw(rec, sizeof rec);
-            out.String(r.filename);
-            out.IntList(r.jumps);
-            if (!out.ok())
+            out.WriteBytes(rec, sizeof rec);
+            runtime::WriteAString(out, r.filename);
+            r.jumps.SaveToStream(out);
+            if (!Drain(out, stream, false))
                 return false;
         }
-        for (const QStringList *list : { &m_folders, &m_notes }) {
-            const QString text = LinesText(*list);
-            out.Int32(int32_t(text.size()));
-            out.Raw(text.utf16(), size_t(text.size()) * 2);
-        }
-        return out.Flush();
+        runtime::WriteAString(out, LinesText(m_folders));
+        runtime::WriteAString(out, LinesText(m_notes));
+        return Drain(out, stream, true);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -173,7 +175,7 @@ bool TSharedChosenFilesClass::ReadFromStream(QIODevice &stream)
     int32_t signature, tag;
     memcpy(&signature, header.constData(), 4);
     memcpy(&tag, header.constData() + 8, 4);
-    if (signature != kCurrentSignature)
+    if (signature != runtime::CurrentSignature)
         return true;
     const int ident_len = std::min<int>(uint8_t(header[16]), 40);
     if (header.mid(17, ident_len) != IdentificationText(signature))
@@ -196,44 +198,42 @@ bool TSharedChosenFilesClass::ReadFromStream(QIODevice &stream)
         m_extra = stats;
 
         int32_t count;
-        if (!in.Int32(count) || count < 0)
+        if (!in.ReadInt32(count) || count < 0)
             return finish(false);
         // Each entry takes at least 72 bytes: never reserve more than the data can hold.
-        m_files.reserve(m_files.size() + size_t(std::min<qsizetype>(count, in.left() / 72)));
+        m_files.reserve(m_files.size() + size_t(std::min<qsizetype>(count, in.remaining() / 72)));
         char rec[kStoredEntryBytes];
         for (int32_t i = 0; i < count; ++i) {
             TChosenFile_BaseRec r;
-            if (!in.Raw(rec, kStoredEntryBytes))
+            if (!in.ReadBytes(rec, kStoredEntryBytes))
                 return finish(false);
             TChosenFileRecFromStream(rec, r);
-            if (!in.String(r.filename) || !in.IntList(r.jumps))
+            if (!runtime::ReadAString(in, r.filename) || !r.jumps.LoadFromStream(in))
                 return finish(false);
             m_files.push_back(std::move(r));
         }
 
         int32_t n;
-        if (!in.Int32(n) || n < 0)
+        if (!in.ReadInt32(n) || n < 0)
             return finish(false);
         QString folders_text;
         if (n > 0) {
             if (stats.stats_version != 0) {
-                if (qsizetype(n) * 2 > in.left())
+                if (!in.ReadUtf16(n, folders_text))
                     return finish(false);
-                folders_text.resize(n);
-                in.Raw(folders_text.data(), qsizetype(n) * 2);
             } else {
-                if (n > in.left())
+                // Streams of the oldest layout keep folder names as 8-bit text.
+                QByteArrayView eight;
+                if (!in.ReadView(n, eight))
                     return finish(false);
-                QByteArray eight(n, Qt::Uninitialized);
-                in.Raw(eight.data(), n);
-                folders_text = DecodeAnsi(eight);
+                folders_text = runtime::AnsiToString(eight);
             }
         }
         m_folders = SplitStoredLines(folders_text);
         RebuildFolderLookup();
 
         QString notes_text;
-        if (!ReadUtf16Text(in, notes_text))
+        if (!runtime::ReadAString(in, notes_text))
             return finish(false);
         m_notes = notes_text.trimmed().isEmpty()
             ? QStringList()

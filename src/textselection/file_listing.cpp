@@ -1,9 +1,11 @@
 #include "textselection/file_listing.h"
 
-#include "textselection/file_mask.h"
 #include "textselection/shared_chosen_files.h"
 #include "textselection/textselection_support.h"
-#include "textselection/zip_archive.h"
+#include "textselection/zip_members.h"
+
+#include "runtime/julian.h"
+#include "runtime/zip_utils.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -166,6 +168,11 @@ void TVBFileStringlist::ReSort(win_filesort_type how, bool descending)
 
 // ---- folders --------------------------------------------------------------------------------
 
+runtime::TMaskSet FileSpecsMask(const QString &file_specs)
+{
+    return runtime::BuildAMask(file_specs.trimmed().isEmpty() ? QStringLiteral("*.*") : file_specs);
+}
+
 bool ClassifyListedFile(TVBFileItemRec &item)
 {
     const QString ext = ExtensionOf(item.Shortname);
@@ -201,7 +208,7 @@ void ListAFolder(const QString &folder, const QString &file_specs, int kinds,
     const QDir dir(folder);
     if (!dir.exists())
         return;
-    const FileMask mask(file_specs);
+    const runtime::TMaskSet mask = FileSpecsMask(file_specs);
     const bool all = file_specs == u"*.*";
     QDir::Filters filters = QDir::NoDotAndDotDot | QDir::System;
     if (kinds & lk_files)
@@ -235,7 +242,7 @@ void ListAFolder(const QString &folder, const QString &file_specs, int kinds,
             item.ImageIndex = icons.folder_icon;
             list->folders++;
         } else {
-            if (!all && !mask.Matches(item.Shortname))
+            if (!all && runtime::WhereInAMask(item.Shortname, mask) < 0)
                 continue;
             const QMimeType type = mime_db.mimeTypeForFile(fi, QMimeDatabase::MatchExtension);
             item.TypeName = type.comment();
@@ -265,30 +272,33 @@ bool TVBUnzipper::BuildZipTree(const QString &fname)
 {
     Clear();
     m_archive = fname;
-    ZipArchive za;
-    if (!za.Open(fname)) {
-        m_error = za.ErrorText();
+    const auto members = runtime::ListZipMembers(fname);
+    if (!members) {
+        m_error = QStringLiteral("%1: the archive cannot be read (damaged, or not a zip archive)")
+                      .arg(fname);
         return false;
     }
     const QString parent = QFileInfo(fname).fileName();
-    const int n = za.EntryCount();
     QHash<QString, bool> folders_present;
-    m_entries.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const ZipEntryInfo e = za.Entry(i);
-        if (e.parts.isEmpty())
+    m_entries.reserve(members->size());
+    for (const runtime::ZipMemberInfo &m : *members) {
+        // Links and names that would lead outside a folder are never offered.
+        if (m.is_link)
+            continue;
+        QStringList parts = ZipMemberParts(m.name);
+        if (parts.isEmpty())
             continue;
         Entry entry;
-        entry.info.DisplayNames = e.parts;
         entry.info.ParentFile = parent;
-        entry.info.indexnum = i + 1;
-        entry.info.IsZipWithinZip = IsAZipFile(e.parts.last());
-        entry.info.isAFolder = e.is_folder;
-        entry.path = e.parts.join(u'/');
-        entry.size = e.size;
-        entry.date_time = e.date_time;
-        fDeepest = std::max<int32_t>(fDeepest, int32_t(e.parts.size()));
-        if (e.is_folder)
+        entry.info.indexnum = m.number;
+        entry.info.IsZipWithinZip = runtime::IsAZipFile(parts.last());
+        entry.info.isAFolder = m.is_folder;
+        entry.path = parts.join(u'/');
+        entry.info.DisplayNames = std::move(parts);
+        entry.size = m.size;
+        entry.date_time = FileDateTimeFromQDateTime(m.modified);
+        fDeepest = std::max<int32_t>(fDeepest, int32_t(entry.info.DisplayNames.size()));
+        if (m.is_folder)
             folders_present.insert(entry.path, true);
         m_entries.push_back(std::move(entry));
         YieldToMessageLoop();
@@ -356,9 +366,10 @@ TVBFileStringlist TVBUnzipper::GetOnlyTextFiles(const QString &fname, const QStr
     TVBFileStringlist list;
     if (!BuildZipTree(fname))
         return list;
-    const FileMask mask(filespecs);
+    const runtime::TMaskSet mask = FileSpecsMask(filespecs);
     for (const Entry &e : m_entries) {
-        if (e.info.isAFolder || e.info.indexnum < 1 || !mask.Matches(e.info.DisplayNames.last()))
+        if (e.info.isAFolder || e.info.indexnum < 1
+            || runtime::WhereInAMask(e.info.DisplayNames.last(), mask) < 0)
             continue;
         TVBFileItemRec item;
         item.ZipRec = e.info;
@@ -404,7 +415,7 @@ void ListAZipLevel(
 }
 
 int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
-    const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper, const FileMask *mask)
+    const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper, const runtime::TMaskSet *mask)
 {
     int added = 0;
     const auto &entries = unzipper.ZipDetailsList();
@@ -417,7 +428,7 @@ int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
     for (int index : unzipper.TextFileNumbersStemmingFrom(selection)) {
         const auto &e = entries[size_t(index)];
         const QStringList &parts = e.info.DisplayNames;
-        if (mask && !mask->Matches(parts.last()))
+        if (mask && runtime::WhereInAMask(parts.last(), *mask) < 0)
             continue;
         QString inner_folder;
         for (qsizetype k = 0; k + 1 < parts.size(); ++k)
@@ -428,7 +439,7 @@ int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
         rec.folder_index = -1;
         rec.zip_number = e.info.indexnum;
         rec.file_time = e.date_time;
-        rec.text_date = DateTimeToJulianAddingConst(e.date_time);
+        rec.text_date = runtime::DateTimeToJulianAddingConst(e.date_time);
         rec.byte_size = e.size;
         rec.word_count = -1;
         rec.filename = parts.last();

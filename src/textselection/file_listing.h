@@ -6,6 +6,8 @@
 //
 // Icons: ImageIndex indexes a process-wide list of icon names (freedesktop icon names from the
 // MIME database); IconForImageIndex turns one into an icon of the platform's theme.
+#include "runtime/masks.h"
+
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -106,6 +108,10 @@ int32_t RememberedFolderIcon();
 int32_t RememberedZipIcon();
 void ForgetRememberedIcons();
 
+// The masks of file specifications ("*.txt;*.htm"); blank specifications take every file, as
+// the folder walker does.
+runtime::TMaskSet FileSpecsMask(const QString &file_specs);
+
 // Item kinds of ListAFolder.
 enum : int { lk_files = 1, lk_folders = 2, lk_hidden = 4 };
 
@@ -154,6 +160,6 @@ void ListAZipLevel(
 // A mask, when given, keeps only the members whose names match it.
 int AddZipMembers(TSharedChosenFilesClass &set, const QString &folder,
     const TFileItemPlusLevel &selection, const TVBUnzipper &unzipper,
-    const class FileMask *mask = nullptr);
+    const runtime::TMaskSet *mask = nullptr);
 
 } // namespace vb::textselection

@@ -1,10 +1,12 @@
 #include "textselection/shared_chosen_files.h"
 
-#include "textselection/folder_walker.h"
-#include "textselection/text_encoding.h"
 #include "textselection/textselection_support.h"
-#include "textselection/zip_archive.h"
+#include "textselection/zip_members.h"
 
+#include "runtime/file_contents.h"
+#include "runtime/globals.h"
+#include "runtime/julian.h"
+#include "runtime/peruse_dir.h"
 #include "runtime/texts.h"
 
 #include <QCoreApplication>
@@ -195,7 +197,7 @@ bool TSharedChosenFilesClass::ToolAddAFile(const QString &full_path)
     TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
     rec.folder_index = -1;
     rec.file_time = FileDateTimeFromQDateTime(fi.lastModified());
-    rec.text_date = DateTimeToJulianAddingConst(rec.file_time);
+    rec.text_date = runtime::DateTimeToJulianAddingConst(rec.file_time);
     rec.byte_size = size;
     rec.word_count = -1;
     rec.filename = fi.fileName();
@@ -207,8 +209,8 @@ int TSharedChosenFilesClass::AddedFolderContents(
 {
     const int before = Count();
     folder_revisited = false;
-    TPeruseDir walker(file_specs, QStringLiteral("*.*"), zip_files);
-    walker.on_enter_folder = [this](const QString &name) {
+    runtime::TPeruseDir walker(file_specs, QStringLiteral("*.*"), zip_files);
+    walker.on_folder = [this](const QString &name) {
         const auto [is_new, idx] = GetFolderInfo(name);
         current_folder = idx;
         if (!is_new)
@@ -216,14 +218,14 @@ int TSharedChosenFilesClass::AddedFolderContents(
         if (on_folder)
             on_folder(name);
     };
-    walker.on_file = [this](const WalkedFile &f) {
+    walker.on_file = [this](const runtime::PerusedFile &f) {
         TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
         rec.folder_index = current_folder;
-        rec.file_time = f.date_time;
-        rec.text_date = DateTimeToJulianAddingConst(f.date_time);
+        rec.file_time = FileDateTimeFromQDateTime(f.modified);
+        rec.text_date = runtime::DateTimeToJulianAddingConst(rec.file_time);
         rec.byte_size = f.size;
         rec.word_count = -1;
-        if (f.in_zip) {
+        if (f.zip_number > 0) {
             // A member's folder continues the archive's path and ends with a delimiter.
             const qsizetype slash = f.name.lastIndexOf(u'/');
             rec.filename = f.name.mid(slash + 1);
@@ -244,8 +246,8 @@ int TSharedChosenFilesClass::AddedFolderContents(
             on_yield(Count() - before);
         YieldToMessageLoop();
     };
-    SetCancelFlag(false);
-    walker.Walk(FolderWithoutDelimiter(folder), sub_folders);
+    runtime::global_cancel_flag = false;
+    walker.Peruse(FolderWithoutDelimiter(folder), sub_folders);
     if (folder_revisited)
         CheckDuplicates();
     return Count() - before;
@@ -327,7 +329,7 @@ QString TSharedChosenFilesClass::TempFilewithZipOpened(int index) const
 {
     if (index < 0 || index >= Count() || m_files[size_t(index)].zip_number < 1)
         return {};
-    return OpenedAZipFileToTempDir(FullFilename(index), m_files[size_t(index)].zip_number);
+    return ExtractChosenZipMember(FullFilename(index), m_files[size_t(index)].zip_number);
 }
 
 TFileContentsTypes TSharedChosenFilesClass::ContentsKind(int index) const
@@ -391,7 +393,7 @@ double TSharedChosenFilesClass::ComputedByteDivisions(int divisions) const
 
 void TSharedChosenFilesClass::StopCollecting()
 {
-    SetCancelFlag(true);
+    runtime::global_cancel_flag = true;
     YieldToMessageLoop(true);
 }
 
@@ -410,7 +412,7 @@ int TSharedChosenFilesClass::CompareEntries(
     case sk_words:
         return Cmp<int64_t>(a.word_count, b.word_count);
     case sk_kind:
-        return FileContentsComparison(a.contents_kind, b.contents_kind);
+        return runtime::FileContentsComparison(a.contents_kind, b.contents_kind);
     case sk_date:
         // Dates compare as whole numbers of the stored value, as every numeric key does.
         return Cmp<int64_t>(int64_t(a.text_date), int64_t(b.text_date));
@@ -502,7 +504,7 @@ KeyColumn BuildColumn(const TChosenFilesList &files, uint8_t key)
             if (std::find(kinds.begin(), kinds.end(), r.contents_kind) == kinds.end())
                 kinds.push_back(r.contents_kind);
         std::sort(kinds.begin(), kinds.end(),
-            [](auto a, auto b) { return FileContentsComparison(a, b) < 0; });
+            [](auto a, auto b) { return runtime::FileContentsComparison(a, b) < 0; });
         for (size_t i = 0; i < n; ++i)
             c.num[i]
                 = std::find(kinds.begin(), kinds.end(), files[i].contents_kind) - kinds.begin();
@@ -737,16 +739,16 @@ void TSharedChosenFilesClass::RemoveDuplicates()
 
 int TSharedChosenFilesClass::CheckFilesExist()
 {
-    SetCancelFlag(false);
+    runtime::global_cancel_flag = false;
     const size_t n = m_files.size();
     std::vector<char> keep(n, 1);
     bool any = false;
     int last_percent = -1;
-    // Consecutive members of one archive share one opening of it.
-    QString open_archive;
-    ZipArchive archive;
+    // Consecutive members of one archive share one reading of its directory.
+    ZipMemberIndex archive;
+    bool archive_read = false;
     for (size_t i = 0; i < n; ++i) {
-        if (CancelFlagRaised())
+        if (runtime::global_cancel_flag)
             break;
         const int percent = int(i * 100 / n);
         if (percent != last_percent) {
@@ -759,13 +761,12 @@ int TSharedChosenFilesClass::CheckFilesExist()
         const QString full = FullFilename(int(i));
         bool present = false;
         if (r.zip_number >= 1) {
-            const auto split = SplitZipMemberName(full);
-            if (split) {
-                if (open_archive != split->archive) {
-                    open_archive = archive.Open(split->archive) ? split->archive : QString();
-                }
-                present = !open_archive.isEmpty()
-                    && archive.FindMember(split->inner_path, r.zip_number - 1) >= 0;
+            const QString zip = runtime::ZipFileFullFileName(full);
+            if (!zip.isEmpty()) {
+                if (archive.Archive() != zip)
+                    archive_read = archive.Load(zip);
+                present = archive_read
+                    && archive.Locate(runtime::ZipFileWantedFileNameWithin(full), r.zip_number) > 0;
             }
         } else {
             present = FileExists(full);
@@ -784,14 +785,14 @@ int TSharedChosenFilesClass::CheckFilesExist()
 
 UnicodeCheckResult TSharedChosenFilesClass::CheckForUnicode(bool thorough)
 {
-    SetCancelFlag(false);
+    runtime::global_cancel_flag = false;
     UnicodeCheckResult result;
     const int n = Count();
     int last_percent = -1;
     bool have_previous = false;
     TFileContentsTypes previous = 0;
     for (int i = 0; i < n; ++i) {
-        if (CancelFlagRaised())
+        if (runtime::global_cancel_flag)
             return result;
         const int percent = int(int64_t(i) * 100 / n);
         if (percent != last_percent) {
@@ -804,14 +805,14 @@ UnicodeCheckResult TSharedChosenFilesClass::CheckForUnicode(bool thorough)
         const QString full = FullFilename(i);
         TFileContentsTypes kind = 0;
         if (r.zip_number >= 1) {
-            const auto bytes = ReadZipMember(full, r.zip_number);
+            const auto bytes = ReadChosenZipMember(full, r.zip_number);
             if (!bytes)
                 continue;
-            kind = FileBufferType(bytes->constData(), bytes->size(), thorough);
+            kind = runtime::FileBufferType(*bytes, thorough);
         } else {
             if (!FileExists(full))
                 continue;
-            kind = FileContentsType(full, thorough);
+            kind = runtime::FileContentsType(full, thorough);
         }
         r.contents_kind = kind;
         if (have_previous && kind != previous)
@@ -821,18 +822,18 @@ UnicodeCheckResult TSharedChosenFilesClass::CheckForUnicode(bool thorough)
         previous = kind;
         have_previous = true;
     }
-    if (!CancelFlagRaised() && on_progress)
+    if (!runtime::global_cancel_flag && on_progress)
         on_progress(100);
     return result;
 }
 
 void TSharedChosenFilesClass::ConvertUTF8sToUnicode()
 {
-    SetCancelFlag(false);
+    runtime::global_cancel_flag = false;
     const int n = Count();
     int last_percent = -1;
     for (int i = 0; i < n; ++i) {
-        if (CancelFlagRaised())
+        if (runtime::global_cancel_flag)
             return;
         const int percent = int(int64_t(i) * 100 / n);
         if (percent != last_percent) {
@@ -850,13 +851,9 @@ void TSharedChosenFilesClass::ConvertUTF8sToUnicode()
             continue;
         const QByteArray bytes = in.readAll();
         in.close();
-        QString text;
-        if (CheckedUTF(bytes)) {
-            const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-            text = QString::fromUtf8(bom ? bytes.mid(3) : bytes);
-        } else {
-            text = DecodeAnsi(bytes);
-        }
+        // Valid UTF-8 (with or without a byte-order mark) is read as such, anything else in the
+        // ANSI code page.
+        QString text = runtime::ConvertedToString(bytes);
         if (text.isEmpty() && !bytes.isEmpty())
             text = QString::fromLatin1(bytes);
         // The text keeps its own line ends; only its encoding changes.

@@ -1,10 +1,12 @@
 #include "textselection/vb_file_details.h"
 
-#include "textselection/text_encoding.h"
 #include "textselection/textselection_support.h"
 
+#include "runtime/file_contents.h"
 #include "runtime/globals.h"
+#include "runtime/julian.h"
 #include "runtime/logging.h"
+#include "runtime/text_format.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 
@@ -33,25 +35,6 @@ bool IsExistingFile(const QString &path)
         && S_ISREG(st.st_mode);
 }
 
-// Text of a list file: a byte-order mark decides; without one, UTF-8 when the bytes are valid
-// UTF-8 (file names on this system are), else the ANSI code page.
-QString DecodeListText(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return QString::fromUtf16(
-            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    if (bytes.startsWith("\xFE\xFF")) {
-        QString s((bytes.size() - 2) / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < s.size(); ++i)
-            s[i] = QChar(char16_t((uint8_t(bytes[2 + 2 * i]) << 8) | uint8_t(bytes[3 + 2 * i])));
-        return s;
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (CheckedUTF(bytes))
-        return QString::fromUtf8(bytes);
-    return DecodeAnsi(bytes);
-}
 } // namespace
 
 int TVBFileDetails::ReadChosenFromFile(const QString &file_name)
@@ -78,7 +61,9 @@ int TVBFileDetails::ReadChosenFromPlainTextFile(const QString &file_name)
     QFile f(file_name);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxListBytes)
         return 0;
-    const QString text = DecodeListText(f.readAll());
+    // A byte-order mark decides; without one, valid UTF-8 is read as UTF-8 (file names on this
+    // system are), anything else in the ANSI code page.
+    const QString text = runtime::DecodeTextFile(f.readAll(), true);
     f.close();
     const QDir list_dir = QFileInfo(file_name).absoluteDir();
     static const QRegularExpression line_breaks(QStringLiteral("\r\n|\r|\n"));
@@ -109,13 +94,11 @@ int TVBFileDetails::ReadChosenFromPlainTextFile(const QString &file_name)
         TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
         rec.folder_index = FolderIndex(folder);
         rec.file_time = FileDateTimeFromQDateTime(fi.lastModified());
-        const double from_file = DateTimeToJulianAddingConst(rec.file_time);
-        if (!date_text.isEmpty()) {
-            const double parsed = UserStrDateAndTimeParsed(date_text);
-            rec.text_date = parsed != 0 ? parsed : from_file;
-        } else {
-            rec.text_date = from_file;
-        }
+        // A date that cannot be read falls back to the file's own.
+        const double from_file = runtime::DateTimeToJulianAddingConst(rec.file_time);
+        rec.text_date = date_text.isEmpty()
+            ? from_file
+            : runtime::UserStrDateAndTimeParsed(date_text, from_file);
         rec.byte_size = fi.size();
         rec.word_count = -1;
         rec.filename = fi.fileName();
@@ -245,7 +228,7 @@ bool TVBFileDetails::Print(const QFont &font, uint8_t tool_type, QPrinter *print
 
 QString TVBFileDetails::FormatJulianDateAsString(double julian, int time_line_base)
 {
-    return JulianToStringRemovingConst(julian, time_line_base);
+    return runtime::JulianToStringRemovingConst(julian, time_line_base);
 }
 
 QString TVBFileDetails::KindAsString(TFileContentsTypes kinds)
@@ -261,7 +244,7 @@ QString TVBFileDetails::KindAsString(TFileContentsTypes kinds)
         s += QStringLiteral("UB");
     if (kinds & fc_utf16le)
         s += u'U';
-    if (kinds & (fc_doc_a | fc_doc_b))
+    if (kinds & (fc_binary | fc_document))
         s += u'D';
     if (kinds & fc_zip)
         s += u'Z';
@@ -270,7 +253,7 @@ QString TVBFileDetails::KindAsString(TFileContentsTypes kinds)
 
 QString TVBFileDetails::SizeAsString(int64_t size)
 {
-    return GroupedNumber(size);
+    return runtime::IntToDecStr(size);
 }
 
 QString TVBFileDetails::WantedAsString(uint8_t state)
@@ -289,7 +272,7 @@ QString TVBFileDetails::WantedAsString(uint8_t state)
 
 QString TVBFileDetails::WordsAsString(int32_t words)
 {
-    return words < 1 ? QStringLiteral("??") : GroupedNumber(words);
+    return words < 1 ? QStringLiteral("??") : runtime::IntToDecStr(words);
 }
 
 } // namespace vb::textselection

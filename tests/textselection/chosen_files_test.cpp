@@ -1,6 +1,7 @@
 #include "test_helpers.h"
 #include "textselection/shared_chosen_files.h"
-#include "textselection/textselection_support.h"
+
+#include "runtime/julian.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ TChosenFile_BaseRec Rec(const QString &name, int64_t size, double time = 1000.5)
     r.filename = name;
     r.byte_size = size;
     r.file_time = time;
-    r.text_date = DateTimeToJulianAddingConst(time);
+    r.text_date = vb::runtime::DateTimeToJulianAddingConst(time);
     r.word_count = -1;
     return r;
 }
@@ -63,7 +64,7 @@ TEST(ChosenStream, HeaderAndEntryLayoutAndRoundTrip)
     TSharedChosenFilesClass set(false, 1);
     set.format_tag = 3;
     auto a = Rec("a.txt", 10);
-    a.jumps = { 5, 7 };
+    a.jumps.items = { 5, 7 };
     a.further[3] = 9; // carried unchanged
     ASSERT_TRUE(set.AddedAFile(a, "/corpus/one"));
     ASSERT_TRUE(set.AddedAFile(Rec("b.txt", 20), "/corpus/two"));
@@ -109,7 +110,7 @@ TEST(ChosenStream, HeaderAndEntryLayoutAndRoundTrip)
     EXPECT_EQ(back.Folders(), QStringList({ "/corpus/one", "/corpus/two" }));
     EXPECT_EQ(back.Entry(0).folder_index, 0);
     EXPECT_EQ(back.Entry(1).folder_index, 1);
-    EXPECT_EQ(back.Entry(0).jumps, (T1LongintList { 5, 7 }));
+    EXPECT_EQ(back.Entry(0).jumps.items, (std::vector<int32_t> { 5, 7 }));
     EXPECT_EQ(back.Entry(0).further[3], 9);
     EXPECT_EQ(back.FullFilename(1), "/corpus/two/b.txt");
     EXPECT_EQ(back.Notes(), QStringList({ "first note", "second" }));
@@ -152,7 +153,7 @@ TEST(ChosenStream, StreamCutShortFailsAtEveryLength)
 {
     TSharedChosenFilesClass set(false, 0);
     auto r = Rec("a.txt", 1);
-    r.jumps = { 1, 2, 3 };
+    r.jumps.items = { 1, 2, 3 };
     set.AddedAFile(r, "/x");
     set.Notes() << "n";
     const QByteArray b = Saved(set);
@@ -348,6 +349,50 @@ TEST(ChosenFiles, FoldersFilesAndZipMembersOnDisk)
     EXPECT_EQ(set.CheckFilesExist(), 3);
     for (int i = 0; i < set.Count(); ++i)
         EXPECT_EQ(set.Entry(i).wanted_state, ws_found);
+}
+
+TEST(ChosenFiles, ZipMembersAreFoundByPathWhenTheArchiveIsRewritten)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.path() + "/c.zip";
+    ASSERT_TRUE(MakeZip(zip, { { "a.txt", "text a" }, { "d/b.txt", "text b" } }));
+    TSharedChosenFilesClass set(false, 0);
+    ASSERT_EQ(set.AddedFolderContents(dir.path(), "*.txt", false, true), 2);
+    auto text_of = [&](int i) {
+        QFile f(set.TempFilewithZipOpened(i));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    EXPECT_EQ(text_of(0), "text a");
+    // The members change places: a recorded number now names the other member, whose text
+    // must not be handed out.
+    ASSERT_TRUE(MakeZip(zip, { { "d/b.txt", "text b" }, { "a.txt", "text a" } }));
+    EXPECT_EQ(text_of(0), "text a");
+    EXPECT_EQ(text_of(1), "text b");
+    EXPECT_EQ(set.CheckFilesExist(), 2);
+    ASSERT_TRUE(MakeZip(zip, { { "x.txt", "text x" }, { "a.txt", "text a" } }));
+    EXPECT_EQ(set.CheckFilesExist(), 1);
+    EXPECT_EQ(set.FullFilename(0), zip + "/a.txt");
+}
+
+TEST(ChosenFiles, FileDatesKeepTwoSecondsWhicheverRouteAddsThem)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.path() + "/a.txt", "a");
+    WriteFile(dir.path() + "/b.txt", "b");
+    const QDateTime odd(QDate(2020, 5, 5), QTime(10, 0, 3, 700));
+    for (const char *n : { "/a.txt", "/b.txt" }) {
+        QFile f(dir.path() + n);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(odd, QFileDevice::FileModificationTime));
+    }
+    const double even
+        = vb::runtime::DateTimeFromQDateTime(QDateTime(QDate(2020, 5, 5), QTime(10, 0, 2)));
+    TSharedChosenFilesClass set(false, 0);
+    ASSERT_EQ(set.AddedFolderContents(dir.path(), "a.txt", false, false), 1);
+    ASSERT_TRUE(set.ToolAddAFile(dir.path() + "/b.txt"));
+    EXPECT_EQ(set.Entry(0).file_time, even);
+    EXPECT_EQ(set.Entry(1).file_time, even);
+    EXPECT_EQ(set.Entry(1).text_date, vb::runtime::DateTimeToJulianAddingConst(even));
 }
 
 TEST(ChosenFiles, CheckFilesExistMissingMissingPresent)

@@ -1,8 +1,8 @@
 #include "test_helpers.h"
-#include "textselection/textselection_support.h"
 #include "textselection/vb_file_details.h"
 
 #include "runtime/globals.h"
+#include "runtime/julian.h"
 #include "runtime/simple_user_text_file_reader.h"
 
 #include <QBuffer>
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace vb::textselection;
+using vb::runtime::JulianToStringRemovingConst;
+using vb::runtime::UserStrDateAndTimeParsed;
 using vb::textselection::test::WriteFile;
 
 namespace
@@ -100,8 +102,9 @@ TEST(TextList, WrittenListReadsBack)
     TVBFileDetails back(false, 0);
     EXPECT_EQ(back.ReadChosenFromFile(out), 2);
     ASSERT_EQ(back.Count(), 2);
-    EXPECT_EQ(back.Entry(1).text_date, set.Entry(1).text_date) << JulianToStringRemovingConst(
-        back.Entry(1).text_date) << " / " << JulianToStringRemovingConst(set.Entry(1).text_date);
+    EXPECT_EQ(back.Entry(1).text_date, set.Entry(1).text_date)
+        << JulianToStringRemovingConst(back.Entry(1).text_date, 7) << " / "
+        << JulianToStringRemovingConst(set.Entry(1).text_date, 7);
 }
 
 TEST(Favourites, SaveLoadTempFileAndBrokenStreams)
@@ -139,7 +142,7 @@ TEST(ColumnTexts, KindsWordsWantedSizes)
 {
     EXPECT_EQ(TVBFileDetails::KindAsString(0), "?");
     EXPECT_EQ(TVBFileDetails::KindAsString(fc_ansi | fc_utf16le), "AU");
-    EXPECT_EQ(TVBFileDetails::KindAsString(fc_doc_a | fc_doc_b), "D");
+    EXPECT_EQ(TVBFileDetails::KindAsString(fc_binary | fc_document), "D");
     EXPECT_EQ(TVBFileDetails::KindAsString(fc_utf16be | fc_utf16le | fc_zip), "UBUZ");
     EXPECT_EQ(TVBFileDetails::WordsAsString(-1), "??");
     EXPECT_EQ(TVBFileDetails::WordsAsString(0), "??");

@@ -105,7 +105,8 @@ TEST(ZipBrowsing, FoldersWithoutEntriesAndDamagedArchives)
 {
     QTemporaryDir dir;
     const QString zip = dir.path() + "/n.zip";
-    ASSERT_TRUE(MakeZip(zip, { { "x/y/z.txt", "zz" }, { "top.txt", "t" } }));
+    // A name that would lead outside a folder is not offered.
+    ASSERT_TRUE(MakeZip(zip, { { "x/y/z.txt", "zz" }, { "../up.txt", "u" }, { "top.txt", "t" } }));
     TVBUnzipper unzipper;
     ASSERT_TRUE(unzipper.BuildZipTree(zip));
     TVBFileStringlist list;

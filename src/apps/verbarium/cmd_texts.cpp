@@ -3,10 +3,9 @@
 
 #include "textselection/chosen_file_rec.h"
 #include "textselection/file_listing.h"
-#include "textselection/file_mask.h"
-#include "textselection/textselection_support.h"
 #include "textselection/vb_file_details.h"
-#include "textselection/zip_archive.h"
+
+#include "runtime/zip_utils.h"
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
@@ -68,7 +67,7 @@ int AddPaths(const std::string &set_file, const std::vector<std::string> &paths,
     if (!set)
         return 1;
     const QString specs = QString::fromStdString(specs_s);
-    const FileMask mask(specs);
+    const runtime::TMaskSet mask = FileSpecsMask(specs);
     const int before = set->Count();
     int failures = 0;
     for (const std::string &p : paths) {
@@ -77,7 +76,7 @@ int AddPaths(const std::string &set_file, const std::vector<std::string> &paths,
         if (fi.isDir()) {
             const int n = set->AddedFolderContents(path, specs, subfolders, zips);
             Out(QStringLiteral("%1: %2 files").arg(path).arg(n));
-        } else if (fi.isFile() && IsAZipFile(path)) {
+        } else if (fi.isFile() && runtime::IsAZipFile(path)) {
             TVBUnzipper unzipper;
             if (!unzipper.BuildZipTree(path)) {
                 Err(unzipper.ErrorText());
