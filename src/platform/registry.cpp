@@ -24,6 +24,9 @@ namespace
 
 constexpr char kHeader[] = "VERBARIUM7-REGISTRY 1";
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+// Keys nest no deeper than this (root included): the tree is built, written and freed by
+// recursion, and a damaged file must not be able to exhaust the stack.
+constexpr qsizetype kMaxDepth = 512;
 
 struct Value {
     QString name;
@@ -69,7 +72,7 @@ std::optional<QStringList> Components(RegistryRoot root, const QString &key)
         break;
     }
     for (const QString &part : key.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-        if (HasControl(part))
+        if (HasControl(part) || out.size() >= kMaxDepth)
             return std::nullopt;
         out << part;
     }
@@ -229,7 +232,7 @@ Node Parse(const QByteArray &data)
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QStringList path
                 = line.mid(1, line.size() - 2).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-            bool ok = !path.isEmpty();
+            bool ok = !path.isEmpty() && path.size() <= kMaxDepth;
             for (const QString &p : path)
                 ok = ok && !HasControl(p);
             current = ok ? &Make(top, path) : nullptr;
@@ -285,7 +288,8 @@ Node LoadFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
         return Node {};
-    return Parse(f.read(kMaxFileSize));
+    // readAll, not read(kMaxFileSize): that would set aside the whole limit on every read.
+    return Parse(f.readAll());
 }
 
 bool SaveFile(const QString &path, const Node &top, QString &error)

@@ -14,7 +14,8 @@
 //   @=s:"Verbarium.Document"
 //   "Count"=i:42
 // Names and strings are quoted; inside quotes "\\", "\"", "\n", "\r", "\t" and "\xHH" (other
-// control characters) are escapes. Key names with control characters are refused.
+// control characters) are escapes. Key names with control characters are refused, and so are keys
+// nested more than 512 levels deep (the root counts as one); such sections of a file are skipped.
 //
 // Every operation reads the file afresh and every change writes it at once under an advisory
 // lock (<file>.lock), so several processes can use one hive.
@@ -47,7 +48,7 @@ public:
 
     bool KeyExists(RegistryRoot root, const QString &key) const;
     // Creates the key and any missing parents. False when a name is empty or has control
-    // characters, or the file cannot be written.
+    // characters, the key is too deep, or the file cannot be written.
     bool CreateKey(RegistryRoot root, const QString &key);
     // Removes the key with all its values and sub-keys. False when it does not exist.
     bool DeleteTree(RegistryRoot root, const QString &key);

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -164,4 +165,39 @@ TEST(RegistryHive, ProxyServerFallsBackToTheEnvironmentWithoutCredentials)
         EnvGuard upper("HTTP_PROXY", "cache.local:8080");
         EXPECT_EQ(hive.ReadString(HKCU, kInternet, "ProxyServer"), QString("cache.local:8080"));
     }
+}
+
+TEST(RegistryHive, KeysTooDeepAreRefusedAndSkippedWhenReadFromAFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("registry.ini");
+    {
+        // A damaged file: one section a hundred thousand levels deep between two good ones.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("VERBARIUM7-REGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=i:1\n[HKEY_CURRENT_USER\\");
+        for (int i = 0; i < 100000; ++i)
+            f.write("d\\");
+        f.write("d]\n\"deep\"=i:2\n[HKEY_CURRENT_USER\\B]\n\"w\"=i:3\n");
+    }
+    RegistryHive hive(file);
+    EXPECT_EQ(hive.ReadInteger(HKCU, "A", "v"), 1);
+    EXPECT_EQ(hive.ReadInteger(HKCU, "B", "w"), 3);
+    EXPECT_FALSE(hive.KeyExists(HKCU, "d"));
+    // A change rewrites the file without the deep section and keeps the rest.
+    ASSERT_TRUE(hive.WriteInteger(HKCU, "C", "x", 4));
+    EXPECT_EQ(hive.ReadInteger(HKCU, "A", "v"), 1);
+    EXPECT_LT(QFileInfo(file).size(), 1000);
+
+    // 512 levels with the root: the deepest key there can be.
+    const QString fits = QStringList(511, QStringLiteral("k")).join(QLatin1Char('\\'));
+    EXPECT_TRUE(hive.CreateKey(HKCU, fits));
+    EXPECT_TRUE(hive.KeyExists(HKCU, fits));
+    EXPECT_FALSE(hive.CreateKey(HKCU, fits + QStringLiteral("\\k")));
+    EXPECT_FALSE(hive.lastError().isEmpty());
+    EXPECT_FALSE(hive.WriteString(HKCU, fits + QStringLiteral("\\k"), "v", "x"));
+    // The classes root starts three levels down, so it holds three levels fewer.
+    const QString classes = QStringList(509, QStringLiteral("c")).join(QLatin1Char('\\'));
+    EXPECT_TRUE(hive.CreateKey(RegistryRoot::ClassesRoot, classes));
+    EXPECT_FALSE(hive.CreateKey(RegistryRoot::ClassesRoot, classes + QStringLiteral("\\c")));
 }
