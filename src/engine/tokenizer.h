@@ -26,6 +26,7 @@ class CharTable {
 public:
     explicit CharTable(const LanguageRules &rules);
     uint8_t Class(char32_t c) const { return c < 0x10000 ? m_bmp[c] : Supplementary(c); }
+    const uint8_t *AsciiClasses() const { return m_bmp.get(); }
     char32_t Lower(char32_t c) const;
     bool IsLower(char32_t c) const;
 
@@ -56,6 +57,7 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
 {
     const char *p = text.data();
     const char *const end = p + text.size();
+    const uint8_t *const asciiClass = table.AsciiClasses();
     uint32_t wordsInSentence = 0;
     uint32_t wordsInLine = 0;
     bool lineEmptySoFar = true;
@@ -124,6 +126,30 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
         const char *lastGood = p;
         uint32_t charsAtLastGood = 0;
         while (p < end) {
+            // A run of ASCII letters and digits, the common case, in a tight loop.
+            {
+                const char *const runStart = p;
+                uint8_t seen = 0;
+                while (p < end) {
+                    const unsigned char a = static_cast<unsigned char>(*p);
+                    if (a >= 0x80)
+                        break;
+                    const uint8_t k = asciiClass[a];
+                    if (!(k & (kLetter | kDigit)))
+                        break;
+                    seen |= k;
+                    ++p;
+                }
+                if (p != runStart) {
+                    letters |= (seen & kLetter) != 0;
+                    upper |= (seen & kUpper) != 0;
+                    chars += uint32_t(p - runStart);
+                    lastGood = p;
+                    charsAtLastGood = chars;
+                    if (p >= end)
+                        break;
+                }
+            }
             if (static_cast<unsigned char>(*p) < 0x80) {
                 c = static_cast<unsigned char>(*p);
                 len = 1;

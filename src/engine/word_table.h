@@ -40,25 +40,32 @@ public:
     // The id of `key`, inserting it when new (`inserted` tells which).
     uint32_t FindOrInsert(std::string_view key, bool &inserted)
     {
-        const uint64_t h = HashBytes(key.data(), key.size());
+        return FindOrInsert(key, HashBytes(key.data(), key.size()), inserted);
+    }
+    uint32_t FindOrInsert(std::string_view key, uint64_t h, bool &inserted)
+    {
         const uint32_t tag = uint32_t(h >> 32) | 1u;
+        const uint32_t len = uint32_t(key.size());
         size_t i = size_t(h) & m_mask;
         for (;;) {
             Slot &s = m_slots[i];
+            if (s.tag == tag && s.len == len &&
+                std::memcmp(m_arena.data() + s.offset, key.data(), len) == 0) {
+                inserted = false;
+                return s.id;
+            }
             if (s.tag == 0) {
                 inserted = true;
                 const uint32_t id = uint32_t(m_offsets.size() - 1);
-                m_arena.append(key.data(), key.size());
-                m_offsets.push_back(uint32_t(m_arena.size()));
                 s.tag = tag;
                 s.id = id;
+                s.offset = uint32_t(m_arena.size());
+                s.len = len;
+                m_arena.append(key.data(), key.size());
+                m_offsets.push_back(uint32_t(m_arena.size()));
                 if (++m_used * 4 > m_slots.size() * 3)
                     Rehash(m_slots.size() * 2);
                 return id;
-            }
-            if (s.tag == tag && Key(s.id) == key) {
-                inserted = false;
-                return s.id;
             }
             i = (i + 1) & m_mask;
         }
@@ -68,12 +75,14 @@ public:
     {
         const uint64_t h = HashBytes(key.data(), key.size());
         const uint32_t tag = uint32_t(h >> 32) | 1u;
+        const uint32_t len = uint32_t(key.size());
         size_t i = size_t(h) & m_mask;
         for (;;) {
             const Slot &s = m_slots[i];
             if (s.tag == 0)
                 return kNone;
-            if (s.tag == tag && Key(s.id) == key)
+            if (s.tag == tag && s.len == len &&
+                std::memcmp(m_arena.data() + s.offset, key.data(), len) == 0)
                 return s.id;
             i = (i + 1) & m_mask;
         }
@@ -87,9 +96,12 @@ public:
     size_t ArenaBytes() const { return m_arena.size(); }
 
 private:
+    // The slot keeps the key's place and length, so a probe needs no second look-up.
     struct Slot {
         uint32_t tag = 0;
         uint32_t id = 0;
+        uint32_t offset = 0;
+        uint32_t len = 0;
     };
     void Rehash(size_t n)
     {
@@ -98,8 +110,7 @@ private:
         for (const Slot &s : m_slots) {
             if (!s.tag)
                 continue;
-            std::string_view k = Key(s.id);
-            size_t i = size_t(HashBytes(k.data(), k.size())) & mask;
+            size_t i = size_t(HashBytes(m_arena.data() + s.offset, s.len)) & mask;
             while (slots[i].tag)
                 i = (i + 1) & mask;
             slots[i] = s;

@@ -83,7 +83,16 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
     const uint32_t basis = uint32_t(std::max(1, wl.ttrBasis));
     uint32_t inChunk = 0, distinct = 0;
     ++w.stampCounter;
+    // Token i lies in division floor(i * d / n); the next division starts at
+    // ceil((bucket + 1) * n / d), so no division is needed per token.
+    uint64_t bucket = 0;
+    auto divisionStart = [&](uint64_t b) { return (b * n + uint64_t(d) - 1) / uint64_t(d); };
+    uint64_t nextBoundary = d > 1 ? divisionStart(1) : uint64_t(-1);
     for (size_t i = 0; i < n; ++i) {
+        while (i >= nextBoundary) {
+            ++bucket;
+            nextBoundary = bucket + 1 < uint64_t(d) ? divisionStart(bucket + 1) : uint64_t(-1);
+        }
         const uint32_t id = w.ids[i];
         if (w.vocab->Flags(id) & Vocabulary::kStop) {
             ++stopTokens;
@@ -96,7 +105,7 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
             ++types;
         }
         if (d > 1)
-            ++w.disp[size_t(id) * d + size_t(uint64_t(i) * d / n)];
+            ++w.disp[size_t(id) * d + size_t(bucket)];
         if (lemmas) {
             const uint32_t h = w.vocab->Head(id);
             if (w.lemmaLast[h] != mark) {
