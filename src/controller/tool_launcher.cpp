@@ -46,6 +46,8 @@ bool TToolLauncher::LaunchTool(int tool, const QString &parameters)
 {
     if (tool == runtime::tool_controller && m_hooks.shellRegistered && m_hooks.shellRegistered())
         return true;
+    if (m_abandoned)
+        return false;
 
     // The program must exist and be executable (our programs carry no extension). The path is
     // used as it stands: file names on this system are case-sensitive.
@@ -76,7 +78,7 @@ bool TToolLauncher::LaunchTool(int tool, const QString &parameters)
             || m_toolStarted;
         if (m_hooks.waitStep)
             m_hooks.waitStep();
-        if (done)
+        if (done || m_abandoned)
             break;
         if (since.elapsed() > m_waitMs)
             break;

@@ -36,6 +36,8 @@ public:
 
     // Set by message 1635.
     void SetToolStarted() { m_toolStarted = true; }
+    // The Controller is ending: waits in progress give up at once, later launches fail.
+    void Abandon() { m_abandoned = true; }
     bool ToolStarted() const { return m_toolStarted; }
     int waitMs() const { return m_waitMs; }
     // Launches that are waiting at the moment (nested by handlers that run while waiting).
@@ -45,6 +47,7 @@ private:
     Hooks m_hooks;
     int m_waitMs;
     bool m_toolStarted = false;
+    bool m_abandoned = false;
     int m_waiting = 0;
 };
 

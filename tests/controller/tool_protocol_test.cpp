@@ -491,6 +491,21 @@ TEST_F(ToolProtocol, LaunchWaitsForTheAnnouncement)
     EXPECT_FALSE(silent.LaunchTool(0));
     EXPECT_GE(t.elapsed(), 150);
 
+    // The Controller ending gives the wait up, and nothing starts afterwards.
+    int abandonSteps = 0;
+    TToolLauncher *ending = nullptr;
+    hooks.waitStep = [&] {
+        if (++abandonSteps == 2)
+            ending->Abandon();
+    };
+    TToolLauncher endingLauncher(hooks, 60000);
+    ending = &endingLauncher;
+    t.restart();
+    EXPECT_FALSE(endingLauncher.LaunchTool(0));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(endingLauncher.LaunchTool(0));
+    EXPECT_EQ(abandonSteps, 2);
+
     // No program, or a program that failed to start.
     EXPECT_FALSE(silent.LaunchTool(17));
     QString fatal;

@@ -861,6 +861,7 @@ void TFormMainJan2012::CloseMainWindow()
 void TFormMainJan2012::Terminate()
 {
     m_closeAllowed = true;
+    m_core.launcher().Abandon();
     QCoreApplication::quit();
 }
 
@@ -885,6 +886,7 @@ void TFormMainJan2012::closeEvent(QCloseEvent *event)
         m_history->SaveHistory(state);
     }
     event->accept();
+    m_core.launcher().Abandon();
     QCoreApplication::quit();
 }
 
