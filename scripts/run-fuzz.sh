@@ -16,6 +16,7 @@ build=$(cd "$build" && pwd) || { echo "no build folder $1" >&2; exit 2; }
 # UBSan findings stop the run like ASan's; leaks are findings too. Qt may make a GUI object.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 targets=()

@@ -12,7 +12,10 @@
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: torn down at exit, the font machinery leaves caches behind that the leak
+    // checker would report against the last input.
+    static auto *app = new QGuiApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 
