@@ -14,11 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sys/stat.h>
-#include <unordered_set>
 
 namespace vb::textselection
 {
@@ -26,14 +27,29 @@ namespace vb::textselection
 namespace
 {
 
-template <typename T> int Cmp(T a, T b)
+// A quick hash of a name's code units (eight bytes at a time).
+uint64_t NameHash(const QString &name, uint64_t seed)
 {
-    return a < b ? -1 : (b < a ? 1 : 0);
+    const char *p = reinterpret_cast<const char *>(name.utf16());
+    size_t left = size_t(name.size()) * 2;
+    uint64_t h = seed ^ (left * 0x9E3779B97F4A7C15ull);
+    while (left >= 8) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        p += 8;
+        left -= 8;
+    }
+    uint64_t w = 0;
+    memcpy(&w, p, left);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
 }
 
 uint64_t FileKey(int64_t size, const QString &name)
 {
-    return uint64_t(qHash(name, size_t(size))) * 1000003u ^ uint64_t(size);
+    return NameHash(name, uint64_t(size));
 }
 
 QString ExtensionOf(const QString &name)
@@ -399,190 +415,287 @@ void TSharedChosenFilesClass::StopCollecting()
 
 // ---- sorting -------------------------------------------------------------------------------
 
-int TSharedChosenFilesClass::CompareEntries(
-    uint8_t key, const TChosenFile_BaseRec &a, const TChosenFile_BaseRec &b) const
-{
-    switch (key) {
-    case sk_folder:
-        return Cmp<int64_t>(a.folder_index, b.folder_index);
-    case sk_filename:
-        return a.filename.compare(b.filename, Qt::CaseInsensitive);
-    case sk_size:
-        return Cmp<int64_t>(a.byte_size, b.byte_size);
-    case sk_words:
-        return Cmp<int64_t>(a.word_count, b.word_count);
-    case sk_kind:
-        return runtime::FileContentsComparison(a.contents_kind, b.contents_kind);
-    case sk_date:
-        // Dates compare as whole numbers of the stored value, as every numeric key does.
-        return Cmp<int64_t>(int64_t(a.text_date), int64_t(b.text_date));
-    case sk_wanted:
-        return Cmp<uint8_t>(a.wanted_state, b.wanted_state);
-    default:
-        return 0;
-    }
-}
-
 namespace
 {
 
-// One sort key of every entry, laid out flat so that comparisons touch little memory: numbers
-// as 64-bit integers; names case-folded, with their first eight code units packed into two
-// integers that decide most comparisons on their own.
-struct KeyColumn {
-    bool names = false;
-    std::vector<int64_t> num;
-    std::vector<uint64_t> p1, p2;
-    std::vector<QString> folded;
+// ---- sort keys
+//
+// A sort compares every entry's key many times. Each key is therefore turned once into an
+// unsigned 64-bit number whose order is exactly the key's order (equal keys give equal numbers),
+// and the sort compares only those numbers. The quicksort itself is the one the set has always
+// used, so the order it leaves entries with equal keys in is unchanged.
 
-    int Compare(uint32_t a, uint32_t b) const
-    {
-        if (!names)
-            return Cmp(num[a], num[b]);
-        if (p1[a] != p1[b])
-            return p1[a] < p1[b] ? -1 : 1;
-        if (p2[a] != p2[b])
-            return p2[a] < p2[b] ? -1 : 1;
-        return Cmp(folded[a], folded[b]);
-    }
+// Case-folded names, laid out in one buffer.
+struct FoldedNames {
+    std::vector<char16_t> units;
+    std::vector<size_t> start; // n + 1 offsets into units
+
+    size_t Length(uint32_t i) const { return start[i + 1] - start[i]; }
+    const char16_t *Data(uint32_t i) const { return units.data() + start[i]; }
 };
 
-KeyColumn BuildColumn(const TChosenFilesList &files, uint8_t key)
+FoldedNames FoldNames(const TChosenFilesList &files)
 {
-    KeyColumn c;
+    FoldedNames f;
+    size_t total = 0;
+    for (const auto &r : files)
+        total += size_t(r.filename.size());
+    f.units.reserve(total);
+    f.start.reserve(files.size() + 1);
+    for (const auto &r : files) {
+        f.start.push_back(f.units.size());
+        const char16_t *p = reinterpret_cast<const char16_t *>(r.filename.utf16());
+        const qsizetype n = r.filename.size();
+        bool ascii = true;
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t c = p[k];
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            f.units.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+        if (!ascii) {
+            // Anything beyond ASCII is folded by the full Unicode rules.
+            f.units.resize(f.start.back());
+            const QString folded = r.filename.toCaseFolded();
+            const char16_t *q = reinterpret_cast<const char16_t *>(folded.utf16());
+            f.units.insert(f.units.end(), q, q + folded.size());
+        }
+    }
+    f.start.push_back(f.units.size());
+    return f;
+}
+
+constexpr size_t kPacked = 12; // code units held in the three words of a name's item
+
+// Names compare as their case-folded code units, ordinally. The ranks of the distinct folded
+// names in that order are the names' sort numbers.
+std::vector<uint64_t> NameRanks(const TChosenFilesList &files)
+{
+    const FoldedNames f = FoldNames(files);
+    struct Item {
+        uint64_t w[3];
+        uint32_t idx;
+    };
     const size_t n = files.size();
-    if (key == sk_filename) {
-        c.names = true;
-        c.folded.resize(n);
-        c.p1.resize(n);
-        c.p2.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            c.folded[i] = files[i].filename.toCaseFolded();
-            const QString &f = c.folded[i];
-            uint64_t w[2] = { 0, 0 };
-            for (qsizetype k = 0; k < 8 && k < f.size(); ++k)
-                w[k / 4] |= uint64_t(f[k].unicode()) << (16 * (3 - k % 4));
-            c.p1[i] = w[0];
-            c.p2[i] = w[1];
-        }
-        return c;
-    }
-    c.num.resize(n);
+    std::vector<Item> items(n);
     for (size_t i = 0; i < n; ++i) {
-        const auto &r = files[i];
-        int64_t v = 0;
-        switch (key) {
-        case sk_folder:
-            v = r.folder_index;
-            break;
-        case sk_size:
-            v = r.byte_size;
-            break;
-        case sk_words:
-            v = r.word_count;
-            break;
-        case sk_kind:
-            v = 0; // filled below by rank
-            break;
-        case sk_date:
-            // Dates compare as whole numbers of the stored value, as every numeric key does.
-            v = std::isfinite(r.text_date) && std::fabs(r.text_date) < 9e18 ? int64_t(r.text_date)
-                                                                            : 0;
-            break;
-        case sk_wanted:
-            v = r.wanted_state;
-            break;
-        default:
-            v = 0;
-        }
-        c.num[i] = v;
+        Item &it = items[i];
+        it.w[0] = it.w[1] = it.w[2] = 0;
+        it.idx = uint32_t(i);
+        const char16_t *p = f.Data(uint32_t(i));
+        const size_t len = std::min(f.Length(uint32_t(i)), kPacked);
+        for (size_t k = 0; k < len; ++k)
+            it.w[k / 4] |= uint64_t(p[k]) << (16 * (3 - k % 4));
     }
+    // Packed words equal: the units that are in both names agree up to the shorter length or
+    // the packed length; the rest decides, then the length.
+    auto rest = [&f](uint32_t a, uint32_t b) {
+        const size_t la = f.Length(a), lb = f.Length(b), common = std::min(la, lb);
+        const char16_t *pa = f.Data(a), *pb = f.Data(b);
+        for (size_t k = std::min(common, kPacked); k < common; ++k)
+            if (pa[k] != pb[k])
+                return pa[k] < pb[k] ? -1 : 1;
+        return la < lb ? -1 : (la > lb ? 1 : 0);
+    };
+    auto compare = [&rest](const Item &a, const Item &b) {
+        for (int w = 0; w < 3; ++w)
+            if (a.w[w] != b.w[w])
+                return a.w[w] < b.w[w] ? -1 : 1;
+        return rest(a.idx, b.idx);
+    };
+    std::sort(items.begin(), items.end(),
+        [&compare](const Item &a, const Item &b) { return compare(a, b) < 0; });
+    std::vector<uint64_t> ranks(n);
+    uint64_t rank = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && compare(items[i - 1], items[i]) != 0)
+            ++rank;
+        ranks[items[i].idx] = rank;
+    }
+    return ranks;
+}
+
+uint64_t Biased(int64_t v)
+{
+    return uint64_t(v) ^ (uint64_t(1) << 63);
+}
+
+// The sort numbers of one key for every entry.
+std::vector<uint64_t> KeyNumbers(const TChosenFilesList &files, uint8_t key)
+{
+    if (key == sk_filename)
+        return NameRanks(files);
+    const size_t n = files.size();
+    std::vector<uint64_t> out(n, 0);
     if (key == sk_kind) {
-        // Ranks from the kind order: the kinds in use, sorted once.
+        // Ranks in the shared kind order: the kinds in use, sorted once.
         std::vector<TFileContentsTypes> kinds;
         for (const auto &r : files)
             if (std::find(kinds.begin(), kinds.end(), r.contents_kind) == kinds.end())
                 kinds.push_back(r.contents_kind);
         std::sort(kinds.begin(), kinds.end(),
             [](auto a, auto b) { return runtime::FileContentsComparison(a, b) < 0; });
+        uint64_t rank_of[256] = {};
+        for (size_t k = 0; k < kinds.size(); ++k)
+            rank_of[kinds[k]] = k;
         for (size_t i = 0; i < n; ++i)
-            c.num[i]
-                = std::find(kinds.begin(), kinds.end(), files[i].contents_kind) - kinds.begin();
+            out[i] = rank_of[files[i].contents_kind];
+        return out;
     }
-    return c;
+    for (size_t i = 0; i < n; ++i) {
+        const auto &r = files[i];
+        switch (key) {
+        case sk_folder:
+            out[i] = Biased(r.folder_index);
+            break;
+        case sk_size:
+            out[i] = Biased(r.byte_size);
+            break;
+        case sk_words:
+            out[i] = Biased(r.word_count);
+            break;
+        case sk_date:
+            // Dates compare as whole numbers of the stored value, as every numeric key does.
+            out[i] = Biased(std::isfinite(r.text_date) && std::fabs(r.text_date) < 9e18
+                    ? int64_t(r.text_date)
+                    : 0);
+            break;
+        case sk_wanted:
+            out[i] = r.wanted_state;
+            break;
+        default:
+            break; // a key outside the known ones compares equal
+        }
+    }
+    return out;
 }
 
-// An entry's place in a sort: its key packed into two unsigned integers (compared in that
-// order), and the entry's index. Sorting these small items rather than indexes keeps every
-// comparison in the same few cache lines.
+// An entry's place in a sort: its sort number and its index.
 struct SortItem {
-    uint64_t k1;
-    uint64_t k2;
+    uint64_t key;
     uint32_t idx;
 };
 
-void PackKeys(const KeyColumn &col, std::vector<SortItem> &items)
+// The quicksort of the set: the middle entry as pivot (copied aside), Hoare partitioning with
+// exchanges. The smaller part is sorted by recursion and the larger by iteration, which bounds
+// the depth without changing the result.
+void SortRange(SortItem *v, int lo, int hi)
 {
-    for (SortItem &it : items) {
-        if (col.names) {
-            it.k1 = col.p1[it.idx];
-            it.k2 = col.p2[it.idx];
-        } else {
-            it.k1 = uint64_t(col.num[it.idx]) ^ (uint64_t(1) << 63);
-            it.k2 = 0;
-        }
-    }
-}
-
-// Hoare partitioning around the middle entry; the smaller part is sorted by recursion and the
-// larger by iteration, which bounds the depth without changing the result.
-void SortRange(std::vector<SortItem> &v, int lo, int hi, const KeyColumn &col, bool ascending)
-{
-    auto compare = [&](const SortItem &a, const SortItem &b) {
-        int c;
-        if (a.k1 != b.k1)
-            c = a.k1 < b.k1 ? -1 : 1;
-        else if (a.k2 != b.k2)
-            c = a.k2 < b.k2 ? -1 : 1;
-        else
-            c = col.names ? Cmp(col.folded[a.idx], col.folded[b.idx]) : 0;
-        return ascending ? c : -c;
-    };
     while (lo < hi) {
         int i = lo, j = hi;
-        const SortItem pivot = v[size_t((lo + hi) / 2)];
+        const uint64_t pivot = v[(lo + hi) / 2].key;
         do {
-            while (compare(v[size_t(i)], pivot) < 0)
+            while (v[i].key < pivot)
                 ++i;
-            while (compare(v[size_t(j)], pivot) > 0)
+            while (v[j].key > pivot)
                 --j;
             if (i <= j) {
-                std::swap(v[size_t(i)], v[size_t(j)]);
+                std::swap(v[i], v[j]);
                 ++i;
                 --j;
             }
         } while (i <= j);
         if (j - lo < hi - i) {
             if (lo < j)
-                SortRange(v, lo, j, col, ascending);
+                SortRange(v, lo, j);
             lo = i;
         } else {
             if (i < hi)
-                SortRange(v, i, hi, col, ascending);
+                SortRange(v, i, hi);
             hi = j;
         }
     }
 }
 
+// Entries equal to an earlier entry: equal size, folder and name, and with `whole` also equal
+// date-time and member number. The first of each kind is kept. Open addressing over one hash of
+// the compared fields; entries whose hashes agree are compared field by field.
+std::vector<char> FirstOfEach(const TChosenFilesList &files, bool whole, bool &any_removed)
+{
+    const size_t n = files.size();
+    std::vector<char> keep(n, 1);
+    any_removed = false;
+    std::vector<uint64_t> hashes(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto &r = files[i];
+        uint64_t h = NameHash(r.filename, 0x9E3779B97F4A7C15ull);
+        h = (h ^ uint64_t(r.byte_size)) * 0x100000001B3ull;
+        h = (h ^ uint64_t(uint32_t(r.folder_index))) * 0x100000001B3ull;
+        if (whole) {
+            const double t = r.file_time == 0 ? 0.0 : r.file_time; // -0 and 0 are one time
+            uint64_t bits;
+            memcpy(&bits, &t, 8);
+            h = (h ^ bits) * 0x100000001B3ull;
+            h = (h ^ uint64_t(uint32_t(r.zip_number))) * 0x100000001B3ull;
+        }
+        hashes[i] = h ^ (h >> 29);
+    }
+    auto same = [&](size_t a, size_t b) {
+        const auto &x = files[a], &y = files[b];
+        return x.byte_size == y.byte_size && x.folder_index == y.folder_index
+            && (!whole || (x.file_time == y.file_time && x.zip_number == y.zip_number))
+            && x.filename == y.filename;
+    };
+    size_t cap = 16;
+    while (cap < 2 * n)
+        cap *= 2;
+    const size_t mask = cap - 1;
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<uint32_t> table(cap, kEmpty);
+    for (size_t i = 0; i < n; ++i) {
+        size_t slot = hashes[i] & mask;
+        bool duplicate = false;
+        while (table[slot] != kEmpty) {
+            const uint32_t j = table[slot];
+            if (hashes[j] == hashes[i] && same(j, i)) {
+                duplicate = true;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+        if (duplicate) {
+            keep[i] = 0;
+            any_removed = true;
+        } else {
+            table[slot] = uint32_t(i);
+        }
+    }
+    return keep;
+}
+
 } // namespace
 
-void TSharedChosenFilesClass::ApplyPermutation(const std::vector<uint32_t> &perm)
+void TSharedChosenFilesClass::ApplyPermutation(
+    std::vector<uint32_t> perm, std::vector<uint64_t> *carried)
 {
-    TChosenFilesList sorted;
-    sorted.reserve(m_files.size());
-    for (uint32_t p : perm)
-        sorted.push_back(std::move(m_files[p]));
-    m_files.swap(sorted);
+    // In place, one cycle of the permutation after the other; a place that is done is marked.
+    constexpr uint32_t kDone = UINT32_MAX;
+    const bool carry = carried && carried->size() == m_files.size();
+    for (size_t i = 0; i < perm.size(); ++i) {
+        if (perm[i] == kDone || perm[i] == i) {
+            perm[i] = kDone;
+            continue;
+        }
+        TChosenFile_BaseRec held = std::move(m_files[i]);
+        const uint64_t held_number = carry ? (*carried)[i] : 0;
+        size_t j = i;
+        for (;;) {
+            const size_t from = perm[j];
+            perm[j] = kDone;
+            if (from == i) {
+                m_files[j] = std::move(held);
+                if (carry)
+                    (*carried)[j] = held_number;
+                break;
+            }
+            m_files[j] = std::move(m_files[from]);
+            if (carry)
+                (*carried)[j] = (*carried)[from];
+            j = from;
+        }
+    }
     InvalidateFileIndex();
 }
 
@@ -605,6 +718,11 @@ void TSharedChosenFilesClass::Shuffle()
 
 void TSharedChosenFilesClass::DoASort(bool ascending)
 {
+    SortEntries(ascending, nullptr);
+}
+
+void TSharedChosenFilesClass::SortEntries(bool ascending, std::vector<uint64_t> *name_numbers)
+{
     sorting_now = true;
     sort_ascending[0] = ascending;
     sort_ascending[1] = sort_ascending[2] = true;
@@ -616,36 +734,47 @@ void TSharedChosenFilesClass::DoASort(bool ascending)
             Shuffle();
         } else {
             const uint8_t primary = sort_keys[0], secondary = sort_keys[1];
+            std::vector<uint64_t> own_names;
+            if (!name_numbers)
+                name_numbers = &own_names;
+            auto numbers = [&](uint8_t key) -> std::vector<uint64_t> {
+                if (key != sk_filename)
+                    return KeyNumbers(m_files, key);
+                if (name_numbers->size() != m_files.size())
+                    *name_numbers = KeyNumbers(m_files, key);
+                return *name_numbers;
+            };
             std::vector<SortItem> items(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i)
-                items[size_t(i)].idx = uint32_t(i);
             {
-                const KeyColumn first = BuildColumn(m_files, primary);
-                PackKeys(first, items);
-                SortRange(items, 0, n - 1, first, ascending);
-                if (sort_level_on[1] && secondary != primary) {
-                    const KeyColumn second = BuildColumn(m_files, secondary);
-                    int start = 0;
-                    while (start < n) {
-                        int end = start + 1;
-                        while (end < n
-                            && first.Compare(items[size_t(start)].idx, items[size_t(end)].idx) == 0)
-                            ++end;
-                        if (end - start > 1) {
-                            std::vector<SortItem> run(items.begin() + start, items.begin() + end);
-                            PackKeys(second, run);
-                            SortRange(run, 0, end - start - 1, second, true);
-                            std::copy(run.begin(), run.end(), items.begin() + start);
-                        }
-                        start = end;
+                const std::vector<uint64_t> first = numbers(primary);
+                for (int i = 0; i < n; ++i) {
+                    // Descending reverses every comparison: the complement reverses the order.
+                    const uint64_t k = first[size_t(i)];
+                    items[size_t(i)] = { ascending ? k : ~k, uint32_t(i) };
+                }
+            }
+            SortRange(items.data(), 0, n - 1);
+            if (sort_level_on[1] && secondary != primary) {
+                // Each run of entries equal under the primary key, by the secondary ascending.
+                const std::vector<uint64_t> second = numbers(secondary);
+                int start = 0;
+                while (start < n) {
+                    int end = start + 1;
+                    while (end < n && items[size_t(end)].key == items[size_t(start)].key)
+                        ++end;
+                    if (end - start > 1) {
+                        for (int p = start; p < end; ++p)
+                            items[size_t(p)].key = second[items[size_t(p)].idx];
+                        SortRange(items.data(), start, end - 1);
                     }
+                    start = end;
                 }
             }
             std::vector<uint32_t> perm(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 perm[size_t(i)] = items[size_t(i)].idx;
             items = {};
-            ApplyPermutation(perm);
+            ApplyPermutation(std::move(perm), name_numbers);
         }
         is_sorted = true;
     }
@@ -658,48 +787,28 @@ void TSharedChosenFilesClass::CheckDuplicates()
 {
     const uint8_t remembered[3] = { sort_keys[0], sort_keys[1], sort_keys[2] };
     const bool resort = sort_keys[0] != sk_size;
+    // The names' sort numbers serve both sorts.
+    std::vector<uint64_t> names;
     if (resort) {
         sort_keys[0] = sk_size;
-        DoASort(true);
+        SortEntries(true, &names);
     }
-    struct Key {
-        int64_t size;
-        double time;
-        int32_t zip;
-        int32_t folder;
-        const QString *name;
-        bool operator==(const Key &o) const
-        {
-            return size == o.size && time == o.time && zip == o.zip && folder == o.folder
-                && *name == *o.name;
-        }
-    };
-    struct KeyHash {
-        size_t operator()(const Key &k) const
-        {
-            return qHash(*k.name, size_t(k.size)) ^ std::hash<double>()(k.time) ^ size_t(k.zip) * 31
-                ^ size_t(k.folder) * 1000003u;
-        }
-    };
-    std::unordered_set<Key, KeyHash> seen;
-    seen.reserve(m_files.size());
-    std::vector<char> keep(m_files.size(), 1);
+    // Every entry is compared with every later one, whatever the order.
     bool any = false;
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        const auto &r = m_files[i];
-        if (!seen.insert(
-                     Key { r.byte_size, r.file_time, r.zip_number, r.folder_index, &r.filename })
-                 .second) {
-            keep[i] = 0;
-            any = true;
+    const std::vector<char> keep = FirstOfEach(m_files, true, any);
+    if (any) {
+        if (names.size() == keep.size()) {
+            size_t w = 0;
+            for (size_t r = 0; r < names.size(); ++r)
+                if (keep[r])
+                    names[w++] = names[r];
+            names.resize(w);
         }
-    }
-    seen.clear();
-    if (any)
         KeepOnly(keep);
+    }
     if (resort) {
         std::copy(remembered, remembered + 3, sort_keys);
-        DoASort(true);
+        SortEntries(true, &names);
     }
 }
 
@@ -708,28 +817,9 @@ void TSharedChosenFilesClass::RemoveDuplicates()
     const uint8_t remembered[3] = { sort_keys[0], sort_keys[1], sort_keys[2] };
     sort_keys[0] = sk_size;
     DoASort(true);
-    std::vector<char> keep(m_files.size(), 1);
+    // Sorted by size, equal entries lie in one run of equal size; the first of each is kept.
     bool any = false;
-    // Sorted by size, equal entries lie in one run of equal size.
-    size_t start = 0;
-    while (start < m_files.size()) {
-        size_t end = start + 1;
-        while (end < m_files.size() && m_files[end].byte_size == m_files[start].byte_size)
-            ++end;
-        if (end - start > 1) {
-            QHash<QPair<int32_t, QString>, bool> seen;
-            for (size_t i = start; i < end; ++i) {
-                const QPair<int32_t, QString> k(m_files[i].folder_index, m_files[i].filename);
-                if (seen.contains(k)) {
-                    keep[i] = 0;
-                    any = true;
-                } else {
-                    seen.insert(k, true);
-                }
-            }
-        }
-        start = end;
-    }
+    const std::vector<char> keep = FirstOfEach(m_files, false, any);
     if (any)
         KeepOnly(keep);
     std::copy(remembered, remembered + 3, sort_keys);

@@ -105,9 +105,11 @@ public:
     void SetRandomSeed(std::optional<uint64_t> seed) { m_seed = seed; }
 
 private:
-    int CompareEntries(
-        uint8_t key, const TChosenFile_BaseRec &a, const TChosenFile_BaseRec &b) const;
-    void ApplyPermutation(const std::vector<uint32_t> &perm);
+    // Entry i takes the place of entry perm[i]; `carried` (when not empty) is moved along.
+    void ApplyPermutation(std::vector<uint32_t> perm, std::vector<uint64_t> *carried = nullptr);
+    // The sort of DoASort; `name_numbers` keeps the names' sort numbers from one sort to the
+    // next (computed when empty, then carried along with the entries).
+    void SortEntries(bool ascending, std::vector<uint64_t> *name_numbers);
     void Shuffle();
     void InvalidateFileIndex() const;
     void NoteAppended(int index) const;

@@ -1,11 +1,13 @@
 #include "test_helpers.h"
 #include "textselection/shared_chosen_files.h"
 
+#include "runtime/file_contents.h"
 #include "runtime/julian.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace vb::textselection;
 using vb::textselection::test::MakeZip;
@@ -283,6 +285,179 @@ TEST(ChosenFiles, ManyEqualKeysSortWithoutDeepRecursion)
         const auto &p = set.Entry(i - 1), &c = set.Entry(i);
         ASSERT_TRUE(
             p.byte_size < c.byte_size || (p.byte_size == c.byte_size && p.filename <= c.filename));
+    }
+}
+
+namespace
+{
+
+// The set's sorts written out plainly, record by record: keys compared field by field, the
+// quicksort with the middle entry as pivot and Hoare partitioning, then every run of equal
+// primary keys by the secondary key.
+int ReferenceCompare(uint8_t key, const TChosenFile_BaseRec &a, const TChosenFile_BaseRec &b)
+{
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (key) {
+    case sk_folder:
+        return cmp(int64_t(a.folder_index), int64_t(b.folder_index));
+    case sk_filename:
+        return cmp(a.filename.toCaseFolded(), b.filename.toCaseFolded());
+    case sk_size:
+        return cmp(a.byte_size, b.byte_size);
+    case sk_words:
+        return cmp(int64_t(a.word_count), int64_t(b.word_count));
+    case sk_kind:
+        return vb::runtime::FileContentsComparison(a.contents_kind, b.contents_kind);
+    case sk_date:
+        return cmp(int64_t(a.text_date), int64_t(b.text_date));
+    case sk_wanted:
+        return cmp(a.wanted_state, b.wanted_state);
+    default:
+        return 0;
+    }
+}
+
+void ReferenceQuickSort(std::vector<TChosenFile_BaseRec> &v, int lo, int hi, uint8_t key, bool up)
+{
+    while (lo < hi) {
+        int i = lo, j = hi;
+        const TChosenFile_BaseRec pivot = v[size_t((lo + hi) / 2)];
+        auto c = [&](const TChosenFile_BaseRec &a) {
+            const int r = ReferenceCompare(key, a, pivot);
+            return up ? r : -r;
+        };
+        do {
+            while (c(v[size_t(i)]) < 0)
+                ++i;
+            while (c(v[size_t(j)]) > 0)
+                --j;
+            if (i <= j)
+                std::swap(v[size_t(i++)], v[size_t(j--)]);
+        } while (i <= j);
+        if (lo < j)
+            ReferenceQuickSort(v, lo, j, key, up);
+        lo = i;
+    }
+}
+
+void ReferenceSort(std::vector<TChosenFile_BaseRec> &v, uint8_t primary, uint8_t secondary, bool up)
+{
+    const int n = int(v.size());
+    if (n < 2)
+        return;
+    ReferenceQuickSort(v, 0, n - 1, primary, up);
+    if (secondary == primary)
+        return;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && ReferenceCompare(primary, v[size_t(start)], v[size_t(end)]) == 0)
+            ++end;
+        if (end - start > 1)
+            ReferenceQuickSort(v, start, end - 1, secondary, true);
+        start = end;
+    }
+}
+
+// Entries with many equal keys: names that differ only in case, share long beginnings, go
+// beyond ASCII or end in a zero unit; sizes, folders, dates and kinds from small ranges.
+void FillForSorting(TSharedChosenFilesClass &set, int n, uint32_t seed)
+{
+    const QStringList names = { "a.txt", "A.TXT", "b.txt", "ab", "AB", QString::fromUtf8("ab\0", 3),
+        QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt"), QString::fromUtf8("\xC3\x89T\xC3\x89.txt"),
+        QString::fromUtf8("stra\xC3\x9F"
+                          "e"),
+        "chapter_one_of_the_book_part_1.txt", "Chapter_One_of_the_book_part_2.txt",
+        "chapter_one_of_the_book_part_10.txt", "chapter_one_of", "Z", "_", "0" };
+    std::mt19937 gen(seed);
+    for (int i = 0; i < n; ++i) {
+        TChosenFile_BaseRec r = TChosenFile_BaseRec::Zero();
+        r.folder_index = -1;
+        r.filename = names[int(gen() % names.size())];
+        r.byte_size = int64_t(gen() % 6) - 1;
+        r.word_count = int32_t(gen() % 4);
+        r.file_time = 40000 + gen() % 2;
+        r.text_date = 2400000 + (gen() % 12) / 4.0;
+        r.contents_kind = uint8_t(1u << (gen() % 7));
+        r.wanted_state = uint8_t(gen() % 3);
+        r.zip_number = int32_t(gen() % 2);
+        r.jumps.items = { i }; // identifies the entry
+        set.AddedAFile(std::move(r), QString("/f%1").arg(gen() % 5));
+    }
+}
+
+std::vector<int32_t> Ids(const std::vector<TChosenFile_BaseRec> &v)
+{
+    std::vector<int32_t> out;
+    for (const auto &r : v)
+        out.push_back(r.jumps.items.at(0));
+    return out;
+}
+
+std::vector<int32_t> Ids(const TSharedChosenFilesClass &set)
+{
+    std::vector<int32_t> out;
+    for (int i = 0; i < set.Count(); ++i)
+        out.push_back(set.Entry(i).jumps.items.at(0));
+    return out;
+}
+
+std::vector<TChosenFile_BaseRec> Entries(const TSharedChosenFilesClass &set)
+{
+    std::vector<TChosenFile_BaseRec> out;
+    for (int i = 0; i < set.Count(); ++i)
+        out.push_back(set.Entry(i));
+    return out;
+}
+
+} // namespace
+
+TEST(ChosenFiles, SortsLeaveEntriesInTheOrderOfThePlainQuicksort)
+{
+    const uint8_t keys[]
+        = { sk_folder, sk_filename, sk_size, sk_words, sk_kind, sk_date, sk_wanted, 9 };
+    for (uint8_t primary : keys) {
+        for (uint8_t secondary : { sk_filename, sk_size, sk_folder }) {
+            for (bool up : { true, false }) {
+                TSharedChosenFilesClass set(false, 0);
+                FillForSorting(set, 1500, primary * 31u + secondary * 7u + up);
+                std::vector<TChosenFile_BaseRec> expected = Entries(set);
+                ReferenceSort(expected, primary, secondary, up);
+                set.SetSortTo(primary, secondary);
+                set.DoASort(up);
+                ASSERT_EQ(Ids(set), Ids(expected))
+                    << int(primary) << " then " << int(secondary) << (up ? " up" : " down");
+            }
+        }
+    }
+}
+
+TEST(ChosenFiles, DuplicateChecksKeepTheEntriesThePlainWalkKeeps)
+{
+    for (uint8_t primary : { sk_filename, sk_size, sk_folder }) {
+        TSharedChosenFilesClass set(false, 0);
+        FillForSorting(set, 3000, 11u + primary);
+        set.SetSortTo(primary, sk_filename);
+        std::vector<TChosenFile_BaseRec> expected = Entries(set);
+        // Sorted by size (unless size comes first), every later equal entry removed, then
+        // sorted back by the remembered keys.
+        if (primary != sk_size)
+            ReferenceSort(expected, sk_size, sk_filename, true);
+        std::vector<TChosenFile_BaseRec> kept;
+        for (const auto &r : expected) {
+            bool seen = false;
+            for (const auto &k : kept)
+                seen = seen
+                    || (k.byte_size == r.byte_size && k.file_time == r.file_time
+                        && k.zip_number == r.zip_number && k.folder_index == r.folder_index
+                        && k.filename == r.filename);
+            if (!seen)
+                kept.push_back(r);
+        }
+        if (primary != sk_size)
+            ReferenceSort(kept, primary, sk_filename, true);
+        set.CheckDuplicates();
+        ASSERT_LT(kept.size(), expected.size());
+        EXPECT_EQ(Ids(set), Ids(kept)) << int(primary);
     }
 }
 
