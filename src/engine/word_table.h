@@ -9,6 +9,42 @@
 
 namespace vb::engine {
 
+// The first min(n, 8) bytes of p as a little-endian number, the rest zero.
+inline uint64_t LoadPrefix(const char *p, size_t n)
+{
+    uint64_t v = 0;
+    if (n >= 8) {
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    if (n & 4) {
+        uint32_t a;
+        std::memcpy(&a, p, 4);
+        v = a;
+        if (n & 2) {
+            uint16_t b;
+            std::memcpy(&b, p + 4, 2);
+            v |= uint64_t(b) << 32;
+            if (n & 1)
+                v |= uint64_t(static_cast<unsigned char>(p[6])) << 48;
+        } else if (n & 1) {
+            v |= uint64_t(static_cast<unsigned char>(p[4])) << 32;
+        }
+        return v;
+    }
+    if (n & 2) {
+        uint16_t b;
+        std::memcpy(&b, p, 2);
+        v = b;
+        if (n & 1)
+            v |= uint64_t(static_cast<unsigned char>(p[2])) << 16;
+        return v;
+    }
+    if (n & 1)
+        v = static_cast<unsigned char>(p[0]);
+    return v;
+}
+
 inline uint64_t HashBytes(const char *p, size_t n)
 {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(n) * 0xff51afd7ed558ccdull);
@@ -20,11 +56,8 @@ inline uint64_t HashBytes(const char *p, size_t n)
         p += 8;
         n -= 8;
     }
-    if (n) {
-        uint64_t v = 0;
-        std::memcpy(&v, p, n);
-        h = (h ^ v) * 0x94d049bb133111ebull;
-    }
+    if (n)
+        h = (h ^ LoadPrefix(p, n)) * 0x94d049bb133111ebull;
     h ^= h >> 32;
     h *= 0xd6e8feb86659fd93ull;
     h ^= h >> 29;
@@ -46,11 +79,11 @@ public:
     {
         const uint32_t tag = uint32_t(h >> 32) | 1u;
         const uint32_t len = uint32_t(key.size());
+        const uint64_t prefix = LoadPrefix(key.data(), len);
         size_t i = size_t(h) & m_mask;
         for (;;) {
             Slot &s = m_slots[i];
-            if (s.tag == tag && s.len == len &&
-                std::memcmp(m_arena.data() + s.offset, key.data(), len) == 0) {
+            if (s.tag == tag && s.len == len && s.prefix == prefix && Rest(s, key)) {
                 inserted = false;
                 return s.id;
             }
@@ -61,6 +94,7 @@ public:
                 s.id = id;
                 s.offset = uint32_t(m_arena.size());
                 s.len = len;
+                s.prefix = prefix;
                 m_arena.append(key.data(), key.size());
                 m_offsets.push_back(uint32_t(m_arena.size()));
                 if (++m_used * 4 > m_slots.size() * 3)
@@ -76,13 +110,13 @@ public:
         const uint64_t h = HashBytes(key.data(), key.size());
         const uint32_t tag = uint32_t(h >> 32) | 1u;
         const uint32_t len = uint32_t(key.size());
+        const uint64_t prefix = LoadPrefix(key.data(), len);
         size_t i = size_t(h) & m_mask;
         for (;;) {
             const Slot &s = m_slots[i];
             if (s.tag == 0)
                 return kNone;
-            if (s.tag == tag && s.len == len &&
-                std::memcmp(m_arena.data() + s.offset, key.data(), len) == 0)
+            if (s.tag == tag && s.len == len && s.prefix == prefix && Rest(s, key))
                 return s.id;
             i = (i + 1) & m_mask;
         }
@@ -96,13 +130,21 @@ public:
     size_t ArenaBytes() const { return m_arena.size(); }
 
 private:
-    // The slot keeps the key's place and length, so a probe needs no second look-up.
+    // The slot keeps the key's place, length and first eight bytes, so a probe for a short
+    // word never leaves the slot.
     struct Slot {
         uint32_t tag = 0;
         uint32_t id = 0;
         uint32_t offset = 0;
         uint32_t len = 0;
+        uint64_t prefix = 0;
     };
+    // Bytes after the first eight (the prefix compared equal and the lengths match).
+    bool Rest(const Slot &s, std::string_view key) const
+    {
+        return s.len <= 8 ||
+               std::memcmp(m_arena.data() + s.offset + 8, key.data() + 8, s.len - 8) == 0;
+    }
     void Rehash(size_t n)
     {
         std::vector<Slot> slots(n);
