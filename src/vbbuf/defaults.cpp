@@ -2,6 +2,7 @@
 
 #include "vbbuf/buffer_data.h"
 
+#include "platform/folders.h"
 #include "runtime/tools.h"
 
 #include <QDir>
@@ -135,10 +136,8 @@ void DefaultColours(TColourSettingsRec &c, int style)
 
 QString GetMyDocumentsVerbarFolder()
 {
-    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty())
-        docs = QDir::homePath();
-    return QDir(docs).filePath(QStringLiteral("Verbarium7"));
+    // One rule for every process: the platform's per-user documents folder of the suite.
+    return platform::UserDocumentsFolder();
 }
 
 namespace detail
