@@ -442,7 +442,10 @@ FoldedNames FoldNames(const TChosenFilesList &files)
         total += size_t(r.filename.size());
     f.units.reserve(total);
     f.start.reserve(files.size() + 1);
-    for (const auto &r : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i + 8 < files.size())
+            __builtin_prefetch(files[i + 8].filename.constData());
+        const auto &r = files[i];
         f.start.push_back(f.units.size());
         const char16_t *p = reinterpret_cast<const char16_t *>(r.filename.utf16());
         const qsizetype n = r.filename.size();
@@ -670,31 +673,23 @@ std::vector<char> FirstOfEach(const TChosenFilesList &files, bool whole, bool &a
 void TSharedChosenFilesClass::ApplyPermutation(
     std::vector<uint32_t> perm, std::vector<uint64_t> *carried)
 {
-    // In place, one cycle of the permutation after the other; a place that is done is marked.
-    constexpr uint32_t kDone = UINT32_MAX;
-    const bool carry = carried && carried->size() == m_files.size();
-    for (size_t i = 0; i < perm.size(); ++i) {
-        if (perm[i] == kDone || perm[i] == i) {
-            perm[i] = kDone;
-            continue;
-        }
-        TChosenFile_BaseRec held = std::move(m_files[i]);
-        const uint64_t held_number = carry ? (*carried)[i] : 0;
-        size_t j = i;
-        for (;;) {
-            const size_t from = perm[j];
-            perm[j] = kDone;
-            if (from == i) {
-                m_files[j] = std::move(held);
-                if (carry)
-                    (*carried)[j] = held_number;
-                break;
-            }
-            m_files[j] = std::move(m_files[from]);
-            if (carry)
-                (*carried)[j] = (*carried)[from];
-            j = from;
-        }
+    // The entries are read in the new order (a few ahead fetched early, as the reads jump
+    // about) and written one after the other.
+    constexpr size_t kAhead = 8;
+    const size_t n = perm.size();
+    TChosenFilesList sorted;
+    sorted.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(&m_files[perm[i + kAhead]]);
+        sorted.push_back(std::move(m_files[perm[i]]));
+    }
+    m_files.swap(sorted);
+    if (carried && carried->size() == n) {
+        std::vector<uint64_t> moved(n);
+        for (size_t i = 0; i < n; ++i)
+            moved[i] = (*carried)[perm[i]];
+        carried->swap(moved);
     }
     InvalidateFileIndex();
 }
