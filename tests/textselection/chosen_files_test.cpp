@@ -393,20 +393,17 @@ std::vector<int32_t> Ids(const std::vector<TChosenFile_BaseRec> &v)
     return out;
 }
 
-std::vector<int32_t> Ids(const TSharedChosenFilesClass &set)
-{
-    std::vector<int32_t> out;
-    for (int i = 0; i < set.Count(); ++i)
-        out.push_back(set.Entry(i).jumps.items.at(0));
-    return out;
-}
-
 std::vector<TChosenFile_BaseRec> Entries(const TSharedChosenFilesClass &set)
 {
     std::vector<TChosenFile_BaseRec> out;
     for (int i = 0; i < set.Count(); ++i)
         out.push_back(set.Entry(i));
     return out;
+}
+
+std::vector<int32_t> Ids(const TSharedChosenFilesClass &set)
+{
+    return Ids(Entries(set));
 }
 
 } // namespace
