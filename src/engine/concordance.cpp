@@ -158,6 +158,88 @@ struct Sink {
     }
 };
 
+// The scan for literal search words when no collocates are wanted: no token is hashed; each
+// token is compared with the search words (by length first) and the sentence, line and block
+// numbers run along as counters, giving the same numbers as the unit lists of the full scan.
+struct LiteralSink {
+    const Compiled &compiled;
+    const CharTable &table;
+    bool caseSensitive;
+    Vocabulary &vocab;
+    bool stopAffects;
+    int64_t avoidHitsWithin;
+    uint32_t text;
+    const char *base;
+    std::vector<Hit> &hits;
+    uint64_t lengths[4] = {0, 0, 0, 0}; // byte lengths of the search words (ASCII tokens)
+    uint32_t tokens = 0;
+    uint64_t sentences = 0, lines = 0, blocks = 0;
+    bool sawEmpty = false, inBlock = false;
+    int64_t lastHitEnd = -1000000000;
+    size_t firstHit = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> paraNumbers; // (line, block) of each hit
+    std::string scratch;
+
+    void Prepare()
+    {
+        for (const auto &w : compiled.words)
+            if (w.exact.size() < 256)
+                lengths[w.exact.size() / 64] |= uint64_t(1) << (w.exact.size() % 64);
+            else
+                std::fill(std::begin(lengths), std::end(lengths), ~uint64_t(0));
+        firstHit = hits.size();
+    }
+    void Word(const Token &t)
+    {
+        const uint32_t i = tokens++;
+        // Lower-casing leaves ASCII lengths alone, so an ASCII token of another length is no
+        // search word.
+        if (t.ascii && (t.bytes >= 256 || !(lengths[t.bytes / 64] >> (t.bytes % 64) & 1)))
+            return;
+        const std::string_view key = FoldToken(t, table, caseSensitive, scratch);
+        int found = -1;
+        for (uint32_t a = 0; a < compiled.alternatives.size(); ++a)
+            if (compiled.words[compiled.alternatives[a].words[0]].exact == key) {
+                found = int(a);
+                break;
+            }
+        if (found < 0)
+            return;
+        if (stopAffects && (vocab.Flags(vocab.Id(key)) & Vocabulary::kStop))
+            return;
+        if (avoidHitsWithin >= 0 && int64_t(i) - lastHitEnd <= avoidHitsWithin)
+            return;
+        lastHitEnd = int64_t(i);
+        hits.push_back(Hit{text, compiled.alternatives[size_t(found)].searchWord, i,
+                           uint32_t(t.start - base), t.bytes, uint64_t(i) + 1, sentences + 1, 0,
+                           0.f});
+        paraNumbers.emplace_back(lines + 1, blocks + 1);
+    }
+    void SentenceEnd() { ++sentences; }
+    void LineEnd(bool empty)
+    {
+        if (empty) {
+            sawEmpty = true;
+            inBlock = false;
+        } else {
+            ++lines;
+            if (!inBlock)
+                ++blocks;
+            inBlock = true;
+        }
+    }
+    // Paragraph numbers and positions once the whole text is known.
+    void Finish()
+    {
+        for (size_t k = firstHit; k < hits.size(); ++k) {
+            Hit &h = hits[k];
+            const auto &[line, block] = paraNumbers[k - firstHit];
+            h.paragraph = sawEmpty ? block : line;
+            h.position = tokens ? float(100.0 * h.token / tokens) : 0.f;
+        }
+    }
+};
+
 // Number (1-based) of the unit holding token i, given the token indexes where units end.
 uint64_t UnitOf(const std::vector<uint32_t> &ends, uint32_t i)
 {
@@ -283,7 +365,31 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         startsWith[compiled.alternatives[a].words[0]].push_back(a);
     const bool stopAffects = ctx.stopList && ctx.settings.lists.stopListAffectsSearchWords;
 
-    const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
+    // Single literal words without collocates, context or excluding words need no
+    // vocabulary: the literal scan gives the same hits with far less work.
+    bool literal = !cs.computeCollocates && compiled.context.empty() &&
+                   compiled.excluding.empty() && cs.literalScan;
+    for (const auto &alt : compiled.alternatives)
+        literal = literal && alt.words.size() == 1 && !compiled.words[alt.words[0]].wildcard;
+    auto literalScan = [&](size_t t, int wi) {
+        Worker &w = workers[size_t(wi)];
+        if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
+            return;
+        LiteralSink sink{compiled,
+                         *table,
+                         ctx.settings.text.caseSensitive,
+                         *w.vocab,
+                         stopAffects,
+                         cs.avoidHitsWithin,
+                         uint32_t(t),
+                         w.text.data(),
+                         w.hits};
+        sink.Prepare();
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        sink.Finish();
+        w.tokensTotal += sink.tokens;
+    };
+    const bool finished = literal ? RunParallel(ctx, nTexts, literalScan) : RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
         w.tokens.clear();
         w.sentenceEnds.clear();

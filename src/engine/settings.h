@@ -64,6 +64,9 @@ struct ConcSettings {
     int clusterMinFreq = 2;
     int avoidHitsWithin = -1; // -1: no restriction
     bool computeCollocates = true;
+    // Single literal search words without collocates are found without a vocabulary (same
+    // results; off only to compare the two ways).
+    bool literalScan = true;
 };
 
 struct KeywordSettings {

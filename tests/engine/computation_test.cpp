@@ -379,3 +379,54 @@ TEST(Library, StopProcessingEndsTheComputation)
     lib.SetProgressBarPositionProc({});
     EXPECT_TRUE(lib.ComputeTallier(false, 4, ""));
 }
+
+// Single literal words without collocates take the scan that hashes nothing; its lines must be
+// those of the full scan, field by field.
+TEST(Dazazevance, LiteralScanGivesTheFullScansLines)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    MakeGeneratedCorpus(d + "/mix", 9);
+    WriteFile(d + "/mix/u.txt", "Über den Fluss. über ÜBER-all\n\nDer Fluss, über alles! "
+                                "Zeta zeta ZETA.\nzeta's end\n");
+    WriteFile(d + "/mix/lines.txt", "alpha beta\nBeta gamma\nalpha. Alpha\n");
+    struct Case {
+        std::vector<std::string> words; // search words, each may hold "/" alternatives
+        int avoid;
+        int64_t perSw;
+    } cases[] = {
+        {{"alpha"}, -1, 2147483647},
+        {{"Epsilon/zeta", "über"}, -1, 2147483647},
+        {{"beta/alpha"}, 3, 2147483647},
+        {{"zeta", "ÜBER"}, -1, 4},
+        {{"fluss", "theta"}, -1, 2147483647},
+    };
+    for (const auto &c : cases) {
+        std::string got[2];
+        for (int literal = 0; literal < 2; ++literal) {
+            Library lib;
+            lib.SetThreads(2);
+            lib.AddAllFiles(d + "/mix/*.txt", "", false);
+            auto &cs = lib.Settings().conc;
+            cs.computeCollocates = false;
+            cs.literalScan = literal == 1;
+            cs.avoidHitsWithin = c.avoid;
+            cs.entriesWantedPerSw = c.perSw;
+            cs.charactersToSave = 30;
+            for (const auto &w : c.words)
+                lib.AddASearchWord(w, 0);
+            ASSERT_TRUE(lib.ComputeDazazevance(false, 4)) << c.words[0];
+            const auto &r = *lib.Conc();
+            std::string &s = got[literal];
+            s = std::to_string(r.hitsFound) + " " + std::to_string(r.corpusTokens) + "\n";
+            for (const auto &l : r.lines)
+                s += std::to_string(l.text) + " " + std::to_string(l.searchWord) + " " +
+                     std::to_string(l.wordNumber) + " " + std::to_string(l.sentence) + " " +
+                     std::to_string(l.paragraph) + " " + std::to_string(l.position) + " " +
+                     std::to_string(l.hitStart) + " " + std::to_string(l.hitLength) + " [" +
+                     l.context + "]\n";
+        }
+        EXPECT_GT(got[0].size(), 20u) << c.words[0];
+        EXPECT_EQ(got[0], got[1]) << c.words[0];
+    }
+}
