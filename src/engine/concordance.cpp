@@ -180,6 +180,15 @@ struct LiteralSink {
     std::vector<std::pair<uint64_t, uint64_t>> paraNumbers; // (line, block) of each hit
     std::string scratch;
 
+    LiteralSink(const Compiled &compiled_, const CharTable &table_, bool caseSensitive_,
+                Vocabulary &vocab_, bool stopAffects_, int64_t avoidHitsWithin_, uint32_t text_,
+                const char *base_, std::vector<Hit> &hits_)
+        : compiled(compiled_), table(table_), caseSensitive(caseSensitive_), vocab(vocab_),
+          stopAffects(stopAffects_), avoidHitsWithin(avoidHitsWithin_), text(text_), base(base_),
+          hits(hits_)
+    {
+    }
+
     void Prepare()
     {
         for (const auto &w : compiled.words)
