@@ -3,7 +3,7 @@
 # seeds (fuzz/seeds/<name>/) and the corpus it grew before (<build>/fuzz-corpus/<name>/).
 # Prints one line per target; exits non-zero when any target found a crash, leak, time-out
 # or memory blow-up. Inputs that did are kept in <build>/fuzz-artifacts/<name>/, the full
-# output in <build>/fuzz-logs/<name>.log.
+# output in <build>/fuzz-logs/<name>.log. Extra flags for one target: fuzz/<name>/fuzz.options.
 #
 #   scripts/run-fuzz.sh [build-dir] [seconds-per-target] [target-name...]
 set -uo pipefail
@@ -44,11 +44,14 @@ for f in "${targets[@]}"; do
   artifacts="$build/fuzz-artifacts/$name"
   log="$build/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+  # A target may add libFuzzer flags of its own, one line in fuzz/<name>/fuzz.options.
+  extra=()
+  [ -f "$root/fuzz/$name/fuzz.options" ] && read -r -a extra <"$root/fuzz/$name/fuzz.options"
   dirs=("$corpus")
   [ -d "$root/fuzz/seeds/$name" ] && dirs+=("$root/fuzz/seeds/$name")
   "$f" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "${dirs[@]}" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$artifacts/" ${extra[@]+"${extra[@]}"} \
+    "${dirs[@]}" >"$log" 2>&1
   rc=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
