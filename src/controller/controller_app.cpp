@@ -1,6 +1,7 @@
 #include "controller/controller_app.h"
 
 #include "controller/controller_core.h"
+#include "controller/controller_dialogs.h"
 #include "controller/later_windows.h"
 #include "controller/menu_catalogue.h"
 #include "controller/startup_params.h"
@@ -12,6 +13,7 @@
 #include "platform/window_messages.h"
 #include "runtime/globals.h"
 #include "runtime/logging.h"
+#include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_persistence.h"
 #include "vbbuf/vbbuf.h"
@@ -45,6 +47,39 @@ void InitialiseControllerUnits()
 
 namespace
 {
+
+// The questions and notices of the settings files' copying and saving, as message boxes.
+settings::PersistenceDialogs PersistenceMessageBoxes()
+{
+    settings::PersistenceDialogs d;
+    d.OKtoReplaceWithNewVersion = [](const QString &file, int number) {
+        QMessageBox box(QMessageBox::Question, VerbariumControllerCaption(),
+            DisplayText(Msgf(Text::OKtoReplaceWithNewVersion, file, number)),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return settings::ReplaceAnswer::Yes;
+        case QMessageBox::YesToAll:
+            return settings::ReplaceAnswer::YesToAll;
+        case QMessageBox::NoToAll:
+            return settings::ReplaceAnswer::NoToAll;
+        default:
+            return settings::ReplaceAnswer::No;
+        }
+    };
+    d.FailedToRename = [](const QString &oldName, const QString &newName) {
+        ControllerDialogs().notice(Msgf(Text::FailedToRename, oldName, newName));
+    };
+    d.ProceedIfLittleDiskSpace = [](const QString &folder, qint64 bytes) {
+        return QMessageBox::question(nullptr, VerbariumControllerCaption(),
+                   DisplayText(Msgf(Text::ProceedIfLittleDiskSpace, folder, bytes)))
+               == QMessageBox::Yes;
+    };
+    d.SavedOK = [](const QString &text) { ControllerDialogs().notice(Msgf(Text::SavedOK, text)); };
+    d.FailedToSave
+        = [](const QString &file) { ControllerDialogs().notice(Msgf(Text::FailedToSave, file)); };
+    return d;
+}
 
 int g_signalPair[2] = { -1, -1 };
 
@@ -99,6 +134,7 @@ int RunController(int argc, char **argv)
     // 4
     QApplication::setApplicationDisplayName(VerbariumControllerCaption());
     QGuiApplication::setDesktopFileName(QStringLiteral("verbarium7"));
+    settings::SetPersistenceDialogs(PersistenceMessageBoxes());
     // 5
     const QString iniFolder = settings::Get_Ini_Folder();
     // 6
