@@ -13,7 +13,7 @@ packages=(
 
 # Benchmarks compare the engine with tools a corpus linguist would otherwise use.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(ripgrep python3-nltk valgrind)
+  packages+=(ripgrep python3-nltk valgrind bc time)
 fi
 
 missing=()
