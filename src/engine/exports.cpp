@@ -98,12 +98,18 @@ bool WriteTxt(const std::vector<Table> &tables, const std::string &path, std::st
     for (size_t t = 0; t < tables.size(); ++t) {
         const Table &tab = tables[t];
         std::string out;
-        for (size_t i = 0; i < tab.headings.size(); ++i)
-            out += (i ? "\t" : "") + tab.headings[i];
+        for (size_t i = 0; i < tab.headings.size(); ++i) {
+            if (i)
+                out += '\t';
+            out += tab.headings[i];
+        }
         out += '\n';
         for (const auto &row : tab.rows) {
-            for (size_t i = 0; i < row.size(); ++i)
-                out += (i ? "\t" : "") + TsvSafe(CellText(row[i]));
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i)
+                    out += '\t';
+                out += TsvSafe(CellText(row[i]));
+            }
             out += '\n';
         }
         std::string file = path;

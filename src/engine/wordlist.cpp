@@ -2,6 +2,8 @@
 #include "engine/result_files.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <map>
 
 namespace vb::engine {
@@ -25,30 +27,70 @@ struct TextSink {
     void LineEnd(bool empty) { paragraphs.Line(empty); }
 };
 
-// One thread's counts.
+// One thread's counts: one record per word id, the fields met for every token side by side
+// (and the dispersion divisions after them), so a token touches one cache line, not six.
+class Counts {
+public:
+    enum Field { kFreq, kLastText, kStamp, kTexts, kLemmaLast, kLemmaTexts, kDisp = 8 };
+    Counts() = default;
+    Counts(const Counts &) = delete;
+    Counts &operator=(const Counts &) = delete;
+    ~Counts() { Free(); }
+    void SetDivisions(int d)
+    {
+        Free();
+        m_stride = (size_t(kDisp) + (d > 1 ? size_t(d) : 0) + 7) / 8 * 8;
+    }
+    // Room for ids below n; new records are zero.
+    void Grow(size_t n)
+    {
+        if (n <= m_records)
+            return;
+        const size_t cap = std::max(n, m_records * 2);
+        auto *p = static_cast<uint32_t *>(
+            ::operator new[](cap * m_stride * sizeof(uint32_t), std::align_val_t(64)));
+        if (m_records)
+            std::memcpy(p, m_data, m_records * m_stride * sizeof(uint32_t));
+        std::memset(p + m_records * m_stride, 0, (cap - m_records) * m_stride * sizeof(uint32_t));
+        Free();
+        m_data = p;
+        m_records = cap;
+    }
+    void Zero(size_t n)
+    {
+        if (m_records)
+            std::memset(m_data, 0, std::min(n, m_records) * m_stride * sizeof(uint32_t));
+    }
+    uint32_t *At(uint32_t id) { return m_data + size_t(id) * m_stride; }
+    const uint32_t *At(uint32_t id) const { return m_data + size_t(id) * m_stride; }
+    uint32_t *Disp(uint32_t id) { return At(id) + kDisp; }
+    void Free()
+    {
+        if (m_data)
+            ::operator delete[](m_data, std::align_val_t(64));
+        m_data = nullptr;
+        m_records = 0;
+    }
+
+private:
+    uint32_t *m_data = nullptr;
+    size_t m_records = 0, m_stride = 8;
+};
+
 struct Worker {
     std::unique_ptr<Vocabulary> vocab;
-    std::vector<uint32_t> freq, texts, lastText, lemmaTexts, lemmaLast, stamp;
-    std::vector<uint32_t> disp;
+    Counts counts;
     std::vector<uint32_t> ids;
     std::string text;
     uint32_t stampCounter = 0;
     int divisions = 1;
 
-    void Grow()
+    void SetDivisions(int d)
     {
-        const size_t n = vocab->Size();
-        if (freq.size() >= n)
-            return;
-        size_t cap = std::max(n, freq.size() * 2);
-        freq.resize(cap, 0);
-        texts.resize(cap, 0);
-        lastText.resize(cap, 0);
-        lemmaTexts.resize(cap, 0);
-        lemmaLast.resize(cap, 0);
-        stamp.resize(cap, 0);
-        disp.resize(cap * size_t(divisions), 0);
+        divisions = d;
+        counts.SetDivisions(d);
     }
+    void Grow() { counts.Grow(vocab->Size()); }
 };
 
 // Reads and tokenises one text into worker.ids, filling the text's token statistics.
@@ -68,6 +110,8 @@ bool ScanText(const ComputeContext &ctx, const CharTable &table, Worker &w, size
         st.sections = sections->size();
     return true;
 }
+
+constexpr size_t kPrefetchAhead = 16;
 
 // Counts the scanned text's words into the worker's totals.
 void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &st)
@@ -93,28 +137,32 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
             ++bucket;
             nextBoundary = bucket + 1 < uint64_t(d) ? divisionStart(bucket + 1) : uint64_t(-1);
         }
+        // The records are met in text order, so they can be fetched ahead of their use.
+        if (i + kPrefetchAhead < n)
+            __builtin_prefetch(w.counts.At(w.ids[i + kPrefetchAhead]), 1);
         const uint32_t id = w.ids[i];
         if (w.vocab->Flags(id) & Vocabulary::kStop) {
             ++stopTokens;
             continue;
         }
-        ++w.freq[id];
-        if (w.lastText[id] != mark) {
-            w.lastText[id] = mark;
-            ++w.texts[id];
+        uint32_t *const c = w.counts.At(id);
+        ++c[Counts::kFreq];
+        if (c[Counts::kLastText] != mark) {
+            c[Counts::kLastText] = mark;
+            ++c[Counts::kTexts];
             ++types;
         }
         if (d > 1)
-            ++w.disp[size_t(id) * d + size_t(bucket)];
+            ++c[Counts::kDisp + bucket];
         if (lemmas) {
-            const uint32_t h = w.vocab->Head(id);
-            if (w.lemmaLast[h] != mark) {
-                w.lemmaLast[h] = mark;
-                ++w.lemmaTexts[h];
+            uint32_t *const hc = w.counts.At(w.vocab->Head(id));
+            if (hc[Counts::kLemmaLast] != mark) {
+                hc[Counts::kLemmaLast] = mark;
+                ++hc[Counts::kLemmaTexts];
             }
         }
-        if (w.stamp[id] != w.stampCounter) {
-            w.stamp[id] = w.stampCounter;
+        if (c[Counts::kStamp] != w.stampCounter) {
+            c[Counts::kStamp] = w.stampCounter;
             ++distinct;
         }
         if (++inChunk == basis) {
@@ -184,7 +232,7 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     std::vector<Worker> workers(static_cast<size_t>(threads));
     for (auto &w : workers) {
         w.vocab = std::make_unique<Vocabulary>(ctx, *table);
-        w.divisions = d;
+        w.SetDivisions(d);
     }
     std::vector<TextStatistics> perText(nTexts);
     std::vector<std::string> reasons(nTexts);
@@ -223,19 +271,19 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         w.Grow();
         for (uint32_t id = 0; id < n; ++id) {
             const uint32_t g = gid(w.vocab->Key(id));
-            freq[g] += w.freq[id];
-            texts[g] += w.texts[id];
-            lemmaTexts[g] += w.lemmaTexts[id];
+            const uint32_t *c = w.counts.At(id);
+            freq[g] += c[Counts::kFreq];
+            texts[g] += c[Counts::kTexts];
+            lemmaTexts[g] += c[Counts::kLemmaTexts];
             flags[g] = w.vocab->Flags(id);
             if (d > 1)
                 for (int k = 0; k < d; ++k)
-                    disp[size_t(g) * d + k] += w.disp[size_t(id) * d + k];
+                    disp[size_t(g) * d + k] += c[Counts::kDisp + k];
             if (w.vocab->Head(id) != id)
                 head[g] = gid(w.vocab->Key(w.vocab->Head(id)));
         }
         w.vocab.reset();
-        w.freq = {};
-        w.disp = {};
+        w.counts.Free();
     }
 
     Header(ctx, out.header);
@@ -319,7 +367,7 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
     std::vector<Worker> workers(static_cast<size_t>(threads));
     for (auto &w : workers) {
         w.vocab = std::make_unique<Vocabulary>(ctx, *table);
-        w.divisions = d;
+        w.SetDivisions(d);
     }
     std::vector<std::string> reasons(nTexts);
     std::vector<char> ok(nTexts, 0);
@@ -333,10 +381,7 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
             return;
         // A fresh count for this text: the worker's arrays start from zero each time.
         const size_t n = w.vocab->Size();
-        std::fill(w.freq.begin(), w.freq.begin() + std::min(w.freq.size(), n), 0);
-        std::fill(w.texts.begin(), w.texts.begin() + std::min(w.texts.size(), n), 0);
-        std::fill(w.lemmaTexts.begin(), w.lemmaTexts.begin() + std::min(w.lemmaTexts.size(), n), 0);
-        std::fill(w.disp.begin(), w.disp.begin() + std::min(w.disp.size(), n * size_t(d)), 0);
+        w.counts.Zero(n);
         CountText(ctx, w, t, st);
         WordListResult r;
         r.header = base;
@@ -345,13 +390,14 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
         r.ttrBasis = ctx.settings.wordlist.ttrBasis;
         std::vector<uint64_t> total(n, 0);
         for (uint32_t id = 0; id < n; ++id) {
-            if (!w.freq[id] || (w.vocab->Flags(id) & Vocabulary::kStop))
+            const uint32_t f = w.counts.At(id)[Counts::kFreq];
+            if (!f || (w.vocab->Flags(id) & Vocabulary::kStop))
                 continue;
             const uint32_t h = ctx.lemmaList ? w.vocab->Head(id) : id;
-            total[h] += w.freq[id];
+            total[h] += f;
             if (h != id && d > 1)
                 for (int k = 0; k < d; ++k)
-                    w.disp[size_t(h) * d + k] += w.disp[size_t(id) * d + k];
+                    w.counts.Disp(h)[k] += w.counts.Disp(id)[k];
         }
         uint64_t types = 0;
         for (uint32_t id = 0; id < n; ++id) {
@@ -362,7 +408,7 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
             e.word = std::string(w.vocab->Key(id));
             e.freq = total[id];
             e.texts = 1;
-            e.dispersion = d > 1 ? stats::JuillandD(&w.disp[size_t(id) * d], d) : 1.0;
+            e.dispersion = d > 1 ? stats::JuillandD(w.counts.Disp(id), d) : 1.0;
             e.matched = (w.vocab->Flags(id) & Vocabulary::kMatch) != 0;
             if (PassFilters(ctx.settings.wordlist, e))
                 r.entries.push_back(std::move(e));

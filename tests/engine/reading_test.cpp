@@ -99,7 +99,8 @@ TEST(Decoding, EncodingsAndBinary)
     std::string ansi("caf\xE9 \x93quoted\x94");
     ASSERT_TRUE(DecodeToUtf8(ansi, "windows-1252", reason));
     EXPECT_EQ(ansi, "caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d");
-    std::string binary("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24);
+    const char elf[] = "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0";
+    std::string binary(elf, sizeof elf - 1);
     EXPECT_FALSE(DecodeToUtf8(binary, "windows-1252", reason));
     EXPECT_NE(reason.find("binary"), std::string::npos);
 }
