@@ -120,12 +120,17 @@ struct Compiled {
     }
 };
 
+constexpr uint32_t kNoContext = 0xFFFFFFFFu;
+
 struct Hit {
     uint32_t text, searchWord;
     uint32_t token;
     uint32_t offset, bytes;
     uint64_t wordNumber, sentence, paragraph;
     float position;
+    // The context made while the text was in memory: the worker that holds it and its number
+    // there, or kNoContext (the second pass reads the text again for it).
+    uint32_t worker, context;
 };
 
 struct TokRec {
@@ -221,7 +226,7 @@ struct LiteralSink {
         lastHitEnd = int64_t(i);
         hits.push_back(Hit{text, compiled.alternatives[size_t(found)].searchWord, i,
                            uint32_t(t.start - base), t.bytes, uint64_t(i) + 1, sentences + 1, 0,
-                           0.f});
+                           0.f, 0, kNoContext});
         paraNumbers.emplace_back(lines + 1, blocks + 1);
     }
     void SentenceEnd() { ++sentences; }
@@ -269,7 +274,17 @@ struct Worker {
     std::unordered_map<uint32_t, std::vector<uint32_t>> collocates;
     std::unordered_map<std::string, uint64_t> clusters;
     uint64_t tokensTotal = 0;
+    struct Context {
+        std::string text;
+        uint32_t hitStart;
+    };
+    std::vector<Context> contexts;
+    size_t contextBytes = 0;
 };
+
+// Contexts made during the scan are kept up to this many bytes per worker; the rest are made
+// by reading their texts again.
+constexpr size_t kEarlyContextBytes = size_t(64) << 20;
 
 void ClassifyTypes(Worker &w, const Compiled &c)
 {
@@ -347,6 +362,34 @@ std::string MakeContext(const std::string &text, uint32_t offset, uint32_t bytes
     return out;
 }
 
+// Makes the contexts of the text's hits (from `first` on) while the text is in memory, so the
+// second pass need not read it again. Only hits that can still be kept are given one: the
+// entries wanted (altogether and per search word) counted within this text alone never
+// reject a hit the corpus-wide count keeps, because the corpus-wide counts are never lower.
+void MakeEarlyContexts(Worker &w, int worker, size_t first, const ConcSettings &cs,
+                       size_t searchWords)
+{
+    std::vector<uint64_t> perSw(searchWords, 0);
+    uint64_t inText = 0;
+    for (size_t k = first; k < w.hits.size(); ++k) {
+        Hit &h = w.hits[k];
+        if (int64_t(inText) >= cs.entriesWanted || w.contextBytes >= kEarlyContextBytes)
+            break;
+        if (h.searchWord >= searchWords || int64_t(perSw[h.searchWord]) >= cs.entriesWantedPerSw)
+            continue;
+        ++perSw[h.searchWord];
+        ++inText;
+        if (size_t(h.offset) + h.bytes > w.text.size())
+            continue;
+        Worker::Context c;
+        c.text = MakeContext(w.text, h.offset, h.bytes, cs.charactersToSave, c.hitStart);
+        w.contextBytes += c.text.size() + sizeof c;
+        h.worker = uint32_t(worker);
+        h.context = uint32_t(w.contexts.size());
+        w.contexts.push_back(std::move(c));
+    }
+}
+
 } // namespace
 
 bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &searchWords,
@@ -382,6 +425,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         literal = literal && alt.words.size() == 1 && !compiled.words[alt.words[0]].wildcard;
     auto literalScan = [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
+        const size_t firstHit = w.hits.size();
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
             return;
         LiteralSink sink{compiled,
@@ -397,6 +441,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
         sink.Finish();
         w.tokensTotal += sink.tokens;
+        MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size());
     };
     const bool finished = literal ? RunParallel(ctx, nTexts, literalScan) : RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
@@ -404,6 +449,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         w.sentenceEnds.clear();
         w.lineEnds.clear();
         w.blockEnds.clear();
+        const size_t firstHit = w.hits.size();
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
             return;
         Sink sink{*w.vocab, w.tokens, w.sentenceEnds, w.lineEnds, w.blockEnds, w.text.data()};
@@ -465,7 +511,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
             w.hits.push_back(Hit{uint32_t(t), compiled.alternatives[size_t(found)].searchWord, i,
                                  first.offset, last.offset + last.bytes - first.offset,
                                  uint64_t(i) + 1, UnitOf(w.sentenceEnds, i), UnitOf(paraEnds, i),
-                                 n ? float(100.0 * i / n) : 0.f});
+                                 n ? float(100.0 * i / n) : 0.f, 0, kNoContext});
             if (cs.computeCollocates) {
                 auto count = [&](int64_t j, int slot) {
                     const uint32_t cid = w.tokens[size_t(j)].id;
@@ -501,6 +547,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                 }
             }
         }
+        MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size());
     });
     if (!finished)
         return false;
@@ -575,11 +622,31 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
     hits.clear();
     hits.shrink_to_fit();
 
-    // Second pass: the contexts of the kept lines, text by text.
+    // Second pass: the contexts of the kept lines not made during the scan, text by text.
     std::vector<std::vector<size_t>> byText(nTexts);
-    for (size_t k = 0; k < kept.size(); ++k)
-        byText[kept[k].text].push_back(k);
     out.lines.resize(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const Hit &h = kept[k];
+        if (h.context == kNoContext) {
+            byText[h.text].push_back(k);
+            continue;
+        }
+        ConcLine &l = out.lines[k];
+        l.text = h.text;
+        l.searchWord = h.searchWord;
+        l.wordNumber = h.wordNumber;
+        l.sentence = h.sentence;
+        l.paragraph = h.paragraph;
+        l.position = h.position;
+        auto &c = workers[h.worker].contexts[h.context];
+        l.context = std::move(c.text);
+        l.hitStart = c.hitStart;
+        l.hitLength = h.bytes;
+    }
+    for (auto &w : workers) {
+        w.contexts.clear();
+        w.contexts.shrink_to_fit();
+    }
     std::vector<std::string> texts(static_cast<size_t>(threads));
     RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         if (byText[t].empty())

@@ -430,3 +430,56 @@ TEST(Dazazevance, LiteralScanGivesTheFullScansLines)
         EXPECT_EQ(got[0], got[1]) << c.words[0];
     }
 }
+
+// The lines kept under the entries-wanted limits (altogether and per search word) are the
+// first hits in text order that pass the limits, with the same contexts as an unlimited run,
+// whichever scan and thread count made them.
+TEST(Dazazevance, LimitedLinesMatchTheUnlimitedRunsFirstHits)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const std::string spec = MakeGeneratedCorpus(d + "/gen", 40);
+    auto run = [&](int threads, bool collocates, int64_t wanted, int64_t perSw) {
+        Library lib;
+        lib.SetThreads(threads);
+        lib.AddAllFiles(spec, "", false);
+        auto &cs = lib.Settings().conc;
+        cs.computeCollocates = collocates;
+        cs.entriesWanted = wanted;
+        cs.entriesWantedPerSw = perSw;
+        cs.charactersToSave = 24;
+        lib.AddASearchWord("zeta", 0);
+        lib.AddASearchWord("mu", 0);
+        EXPECT_TRUE(lib.ComputeDazazevance(false, 4));
+        return *lib.Conc();
+    };
+    const auto all = run(1, true, 2147483647, 2147483647);
+    ASSERT_GT(all.lines.size(), 100u);
+    auto line = [](const ConcLine &l) {
+        return std::to_string(l.text) + ":" + std::to_string(l.wordNumber) + ":" +
+               std::to_string(l.searchWord) + ":" + l.context + ":" + std::to_string(l.hitStart) +
+               ":" + std::to_string(l.hitLength);
+    };
+    const int64_t limits[][2] = {{5, 2147483647}, {400, 70}, {2147483647, 300}, {1, 1}};
+    for (const auto &lim : limits) {
+        std::vector<std::string> expected;
+        std::vector<int64_t> perSw(2, 0);
+        for (const auto &l : all.lines) {
+            if (int64_t(expected.size()) >= lim[0])
+                break;
+            if (perSw[l.searchWord] >= lim[1])
+                continue;
+            ++perSw[l.searchWord];
+            expected.push_back(line(l));
+        }
+        for (int threads = 1; threads <= 2; ++threads)
+            for (bool collocates : {false, true}) {
+                const auto r = run(threads, collocates, lim[0], lim[1]);
+                std::vector<std::string> got;
+                for (const auto &l : r.lines)
+                    got.push_back(line(l));
+                EXPECT_EQ(got, expected) << lim[0] << "/" << lim[1] << " threads " << threads;
+                EXPECT_EQ(r.hitsFound, all.hitsFound);
+            }
+    }
+}
