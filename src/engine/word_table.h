@@ -77,13 +77,12 @@ public:
     }
     uint32_t FindOrInsert(std::string_view key, uint64_t h, bool &inserted)
     {
-        const uint32_t tag = uint32_t(h >> 32) | 1u;
-        const uint32_t len = uint32_t(key.size());
-        const uint64_t prefix = LoadPrefix(key.data(), len);
+        const uint32_t tag = Tag(h, key.size());
+        const uint64_t prefix = LoadPrefix(key.data(), key.size());
         size_t i = size_t(h) & m_mask;
         for (;;) {
             Slot &s = m_slots[i];
-            if (s.tag == tag && s.len == len && s.prefix == prefix && Rest(s, key)) {
+            if (s.tag == tag && s.prefix == prefix && Rest(s, key)) {
                 inserted = false;
                 return s.id;
             }
@@ -92,8 +91,6 @@ public:
                 const uint32_t id = uint32_t(m_offsets.size() - 1);
                 s.tag = tag;
                 s.id = id;
-                s.offset = uint32_t(m_arena.size());
-                s.len = len;
                 s.prefix = prefix;
                 m_arena.append(key.data(), key.size());
                 m_offsets.push_back(uint32_t(m_arena.size()));
@@ -108,15 +105,14 @@ public:
     uint32_t Find(std::string_view key) const
     {
         const uint64_t h = HashBytes(key.data(), key.size());
-        const uint32_t tag = uint32_t(h >> 32) | 1u;
-        const uint32_t len = uint32_t(key.size());
-        const uint64_t prefix = LoadPrefix(key.data(), len);
+        const uint32_t tag = Tag(h, key.size());
+        const uint64_t prefix = LoadPrefix(key.data(), key.size());
         size_t i = size_t(h) & m_mask;
         for (;;) {
             const Slot &s = m_slots[i];
             if (s.tag == 0)
                 return kNone;
-            if (s.tag == tag && s.len == len && s.prefix == prefix && Rest(s, key))
+            if (s.tag == tag && s.prefix == prefix && Rest(s, key))
                 return s.id;
             i = (i + 1) & m_mask;
         }
@@ -130,20 +126,27 @@ public:
     size_t ArenaBytes() const { return m_arena.size(); }
 
 private:
-    // The slot keeps the key's place, length and first eight bytes, so a probe for a short
-    // word never leaves the slot.
+    // A slot is 16 bytes (four to a cache line): bits of the hash with the key's length (up
+    // to 254; 255 for longer keys) in the low byte, the id and the key's first eight bytes, so
+    // a probe for a word of eight bytes or less never leaves the slot. Never zero when used.
     struct Slot {
         uint32_t tag = 0;
         uint32_t id = 0;
-        uint32_t offset = 0;
-        uint32_t len = 0;
         uint64_t prefix = 0;
     };
-    // Bytes after the first eight (the prefix compared equal and the lengths match).
+    static uint32_t Tag(uint64_t h, size_t len)
+    {
+        return ((uint32_t(h >> 32) | 0x100u) & 0xFFFFFF00u) | uint32_t(len < 255 ? len : 255);
+    }
+    // Bytes after the first eight (the prefix and the tag compared equal).
     bool Rest(const Slot &s, std::string_view key) const
     {
-        return s.len <= 8 ||
-               std::memcmp(m_arena.data() + s.offset + 8, key.data() + 8, s.len - 8) == 0;
+        if (key.size() <= 8)
+            return true;
+        const uint32_t from = m_offsets[s.id];
+        if (key.size() >= 255 && m_offsets[s.id + 1] - from != key.size())
+            return false;
+        return std::memcmp(m_arena.data() + from + 8, key.data() + 8, key.size() - 8) == 0;
     }
     void Rehash(size_t n)
     {
@@ -152,7 +155,8 @@ private:
         for (const Slot &s : m_slots) {
             if (!s.tag)
                 continue;
-            size_t i = size_t(HashBytes(m_arena.data() + s.offset, s.len)) & mask;
+            const std::string_view key = Key(s.id);
+            size_t i = size_t(HashBytes(key.data(), key.size())) & mask;
             while (slots[i].tag)
                 i = (i + 1) & mask;
             slots[i] = s;

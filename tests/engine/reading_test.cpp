@@ -2,6 +2,7 @@
 #include "engine/binary_io.h"
 #include "engine/text_source.h"
 #include "engine/tokenizer.h"
+#include "engine/word_table.h"
 #include "engine_test_util.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,34 @@ TEST(Files, SpecificationsSubfoldersAndZipMembers)
     ASSERT_EQ(bad.size(), 1u);
     EXPECT_FALSE(ReadTextBytes(bad[0], text, reason));
     EXPECT_NE(reason.find("zip"), std::string::npos);
+}
+
+// Keys that share their first eight bytes, differ only in length, or are longer than a slot
+// can record the length of, keep distinct ids through the table's growth.
+TEST(WordTableKeys, SharedPrefixesLengthsAndLongKeys)
+{
+    std::vector<std::string> keys = {"", "a", "abcdefgh", "abcdefghi", "abcdefghj", "abcdefgh"};
+    keys.back().push_back('\0');
+    for (size_t n : {254, 255, 256, 300})
+        for (char last : {'x', 'y'})
+            keys.push_back(std::string(n - 1, 'q') + last);
+    for (int i = 0; i < 5000; ++i)
+        keys.push_back("word" + std::to_string(i * 7919));
+    WordTable table;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        bool inserted = false;
+        ASSERT_EQ(table.FindOrInsert(keys[k], inserted), k) << k;
+        ASSERT_TRUE(inserted) << k;
+    }
+    ASSERT_EQ(table.Size(), keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        bool inserted = true;
+        EXPECT_EQ(table.FindOrInsert(keys[k], inserted), k);
+        EXPECT_FALSE(inserted);
+        EXPECT_EQ(table.Find(keys[k]), k);
+        EXPECT_EQ(table.Key(uint32_t(k)), keys[k]);
+    }
+    EXPECT_EQ(table.Find("abcdefghk"), WordTable::kNone);
+    EXPECT_EQ(table.Find(std::string(255, 'q')), WordTable::kNone);
+    EXPECT_EQ(table.Find(std::string(299, 'q') + "z"), WordTable::kNone);
 }
