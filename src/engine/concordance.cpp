@@ -571,9 +571,17 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         for (auto &[k, f] : w.clusters)
             clusters[k] += f;
     }
-    for (auto &w : workers)
-        for (auto &[id, v] : w.collocates)
-            corpusFreq[std::string(w.vocab->Key(id))] += w.freq[id];
+    // A collocate's corpus frequency counts every worker's texts, including those where it
+    // never stood near a hit.
+    for (const auto &[word, v] : colloc) {
+        uint64_t f = 0;
+        for (const auto &w : workers) {
+            const uint32_t id = w.vocab->Table().Find(word);
+            if (id != WordTable::kNone && id < w.freq.size())
+                f += w.freq[id];
+        }
+        corpusFreq[word] = f;
+    }
     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
         return a.text != b.text ? a.text < b.text : a.token < b.token;
     });

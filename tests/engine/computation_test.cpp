@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace vb::engine;
 using namespace vb::engine::test;
 
@@ -482,4 +484,43 @@ TEST(Dazazevance, LimitedLinesMatchTheUnlimitedRunsFirstHits)
                 EXPECT_EQ(r.hitsFound, all.hitsFound);
             }
     }
+}
+
+// A collocate's corpus frequency is its frequency in the whole corpus, also when the texts
+// holding it near a hit and those holding it elsewhere went to different threads.
+TEST(Dazazevance, CollocateCorpusFrequenciesCountEveryText)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const int n = 24;
+    for (int k = 0; k < n; ++k) {
+        // w<k> stands next to the node here; w<k+1> only far from it.
+        std::string s = "xnode w";
+        s += std::to_string(k);
+        s += ".\n";
+        for (int i = 0; i < 30; ++i)
+            s += "filler ";
+        std::string far = "w";
+        far += std::to_string((k + 1) % n);
+        for (int i = 0; i <= k % 3; ++i) {
+            s += far;
+            s += ' ';
+        }
+        WriteFile(d + "/c" + std::to_string(100 + k) + ".txt", s + "\n");
+    }
+    Library lib;
+    lib.SetThreads(2);
+    lib.AddAllFiles(d + "/*.txt", "", false);
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
+    std::map<std::string, uint64_t> listFreq;
+    for (const auto &e : lib.Wordlist()->entries)
+        listFreq[e.word] = e.freq;
+    lib.AddASearchWord("xnode", 0);
+    ASSERT_TRUE(lib.ComputeDazazevance(false, 4));
+    size_t checked = 0;
+    for (const auto &c : lib.Conc()->collocates) {
+        EXPECT_EQ(c.corpusFreq, listFreq[c.word]) << c.word;
+        ++checked;
+    }
+    EXPECT_GE(checked, size_t(n));
 }
