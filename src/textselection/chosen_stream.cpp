@@ -4,7 +4,8 @@
 //                      16 length byte + "VERBARIUM_CHOSEN_TEXTS_(<signature>)", zero-padded to 57
 //   extra statistics (40 bytes, stats_version raised to at least 2)
 //   int32 entry count, then per entry: 64 bytes of the record (offset 0 holds
-//     -|folder_index|-1), the file name as a string record, the jumps as an integer list
+//     -folder_index-1, or 0 for an entry without a folder), the file name as a string record,
+//     the jumps as an integer list
 //   folders: int32 n, then n UTF-16 code units (names each ended by CR LF)
 //   notes:   the same for the notes
 #include "textselection/shared_chosen_files.h"
@@ -44,7 +45,9 @@ bool Drain(ByteWriter &out, QIODevice &device, bool all)
 void PutEntry(char out[kStoredEntryBytes], const TChosenFile_BaseRec &r)
 {
     memset(out, 0, kStoredEntryBytes);
-    const int32_t stored_folder = -std::abs(r.folder_index) - 1;
+    // Index i is stored as -i-1. An entry without a folder (a negative index) is stored as 0,
+    // which reads back as -1.
+    const int32_t stored_folder = r.folder_index >= 0 ? -r.folder_index - 1 : 0;
     memcpy(out + 0, &stored_folder, 4);
     memcpy(out + 4, &r.zip_number, 4);
     memcpy(out + 8, &r.file_time, 8);
@@ -81,6 +84,9 @@ void TChosenFileRecFromStream(const char in[kStoredEntryBytes], TChosenFile_Base
         r.folder_index = stored_folder == INT32_MIN ? -1 : -stored_folder - 1;
     else
         r.folder_index = stored_folder;
+    // Damaged data can give any number here; every negative one means "no folder".
+    if (r.folder_index < 0)
+        r.folder_index = -1;
 }
 
 bool ExtraStatsRecFromStream(ByteReader &in, TFileInfoExtraStatsRec &s)

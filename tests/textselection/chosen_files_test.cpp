@@ -176,6 +176,64 @@ TEST(ChosenStream, HugeClaimedCountsAreRefused)
     EXPECT_EQ(back.Count(), 0);
 }
 
+// A stream from the fuzzer: entries of the older record layout whose folder field holds the
+// lowest 32-bit number.
+const char kOldLayoutLowestFolder[]
+    = "\x07\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x21"
+      "\x1a\x56\x45\x52\x42\x41\x52\x49\x55\x4d\x5f\x43\x48\x4f\x53\x45"
+      "\x4e\x5f\x54\x45\x58\x54\x53\x5f\x28\x37\x29\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xd2\x00\x00\x00\xe7"
+      "\x00\x00\x00\x00\x00\x01\x80\x00\x00\xff\xff\xff\xff\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x1a\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x0b\x00\x00\x5b\x00\x00\x00\x80\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\xd2\x00\x00\x00\xe7\x00\x00\x00\x00"
+      "\x00\x01\x80\x00\x00\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x1a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0b\x00\x00"
+      "\x5b\x00\x00\x00\x80\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\xd2\x00\x00\x00\xe7\x00\x00\x00\x00\x00\x01\x80\x00\x00\xff\xff"
+      "\xff\xff\x00\x00\x00\x00\x00\x00\x00\x29\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x08\x6f\x00\x72\x00"
+      "\x70\x00\x75\x07\x00\x00\x63\x00\x00\x2f\x00\x00";
+
+TEST(ChosenStream, DamagedFolderFieldsMeanNoFolder)
+{
+    // Older layout with the lowest number; current layout with fields that are not negative.
+    TSharedChosenFilesClass good(false, 0);
+    good.AddedAFile(Rec("a.txt", 1), "/x");
+    good.AddedAFile(Rec("b.txt", 2), "/y");
+    QByteArray current = Saved(good);
+    const int32_t positive = 5, zero = 0;
+    memcpy(current.data() + 101, &positive, 4);
+    memcpy(current.data() + 101 + 64 + 4 + 10 + 4, &zero, 4);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        { "older layout", QByteArray(kOldLayoutLowestFolder, sizeof kOldLayoutLowestFolder - 1) },
+        { "current layout", current },
+    };
+    for (const auto &c : cases) {
+        TSharedChosenFilesClass set(false, 1);
+        ReadInto(set, c.bytes);
+        ASSERT_GE(set.Count(), 1) << c.what;
+        for (int i = 0; i < set.Count(); ++i) {
+            EXPECT_EQ(set.Entry(i).folder_index, -1) << c.what << " " << i;
+            EXPECT_TRUE(set.GetFullFileDetails(i).folder_name.isEmpty()) << c.what;
+            EXPECT_TRUE(set.FolderName(i).isEmpty()) << c.what;
+        }
+        // Written again, an entry without a folder stays without one.
+        const QByteArray again = Saved(set);
+        TSharedChosenFilesClass back(false, 1);
+        ASSERT_TRUE(ReadInto(back, again)) << c.what;
+        ASSERT_EQ(back.Count(), set.Count()) << c.what;
+        for (int i = 0; i < back.Count(); ++i)
+            EXPECT_EQ(back.Entry(i).folder_index, -1) << c.what << " " << i;
+        EXPECT_EQ(Saved(back), again) << c.what;
+    }
+}
+
 TEST(ChosenFiles, ExtensionRules)
 {
     const struct {
