@@ -75,9 +75,18 @@ char32_t DecodeUtf8At(const char *p, const char *end, int &length)
 
 size_t Utf8Length(std::string_view s)
 {
-    size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
+    // Characters = bytes - continuation bytes (10xxxxxx), eight bytes at a time: a byte's
+    // top bit set and the bit below it clear.
+    size_t n = s.size();
+    const char *p = s.data();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        n -= size_t(__builtin_popcountll(v & ~(v << 1) & 0x8080808080808080ull));
+    }
+    for (; i < s.size(); ++i)
+        n -= (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80;
     return n;
 }
 

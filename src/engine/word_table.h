@@ -146,7 +146,15 @@ private:
         const uint32_t from = m_offsets[s.id];
         if (key.size() >= 255 && m_offsets[s.id + 1] - from != key.size())
             return false;
-        return std::memcmp(m_arena.data() + from + 8, key.data() + 8, key.size() - 8) == 0;
+        const char *a = m_arena.data() + from;
+        if (key.size() <= 16) {
+            // The last eight bytes (overlapping the prefix) hold all the rest.
+            uint64_t x, y;
+            std::memcpy(&x, a + key.size() - 8, 8);
+            std::memcpy(&y, key.data() + key.size() - 8, 8);
+            return x == y;
+        }
+        return std::memcmp(a + 8, key.data() + 8, key.size() - 8) == 0;
     }
     void Rehash(size_t n)
     {

@@ -233,3 +233,21 @@ TEST(WordTableKeys, SharedPrefixesLengthsAndLongKeys)
     EXPECT_EQ(table.Find(std::string(255, 'q')), WordTable::kNone);
     EXPECT_EQ(table.Find(std::string(299, 'q') + "z"), WordTable::kNone);
 }
+
+TEST(Utf8, LengthCountsCharactersAtEveryAlignment)
+{
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x80\x9C", "\xF0\x9F\x98\x80", "\x80", "\xBF"};
+    const size_t chars[] = {1, 1, 1, 1, 0, 0}; // lone continuation bytes count as none
+    uint32_t seed = 7;
+    for (int len = 0; len < 60; ++len) {
+        std::string s;
+        size_t expected = 0;
+        for (int k = 0; k < len; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t which = (seed >> 16) % 6;
+            s += pieces[which];
+            expected += chars[which];
+        }
+        EXPECT_EQ(Utf8Length(s), expected) << len;
+    }
+}
