@@ -50,7 +50,7 @@ const std::vector<InstalledFile> kInstalledFiles = {
     {"corpus_dates", "readme_etc.zip", 9},
     {"corpus_categories", "readme_etc.zip", 9},
     {"conversion_list", "readme_etc.zip", 9},
-    {"sample_batch_script", "readme_etc.zip", 9},
+    {"scripts/sample_script", "readme_etc.zip", 9},
     {"language_names", "readme_etc.zip", 9},
     {"language_codes", "readme_etc.zip", 9},
     {"unicode_words", "readme_etc.zip", 9},
