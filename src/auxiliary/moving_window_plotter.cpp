@@ -184,12 +184,14 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
     // Sections: a silver line where each visible section starts, its name above the data area
     // on one of three staggered rows, cut from the front until it fits its space.
     const int labelHeight = fm.height();
-    const int wordSpan = rightmost_visible_wordnum - leftmost_visible_wordnum;
+    // Word numbers come from the file: any 32-bit value, so the differences are taken in 64 bits.
+    const int64_t wordSpan = int64_t(rightmost_visible_wordnum) - leftmost_visible_wordnum;
     auto xOfWord = [&](int wordnum) {
         if (wordSpan == 0)
             return DataMesmoRect.Left;
         return NearestInt(DataMesmoRect.Left
-            + datarect_width * double(wordnum - leftmost_visible_wordnum) / wordSpan);
+            + datarect_width * double(int64_t(wordnum) - leftmost_visible_wordnum)
+                / double(wordSpan));
     };
     static const int rows[4] = { 1, 2, 3, 2 };
     const auto &sections = h.Sections_Info;
@@ -200,18 +202,21 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
         const int x1 = xOfWord(wordnum);
         p.setPen(QPen(kSilver, 1));
         p.drawLine(x1, DataMesmoRect.Top + 5, x1, DataMesmoRect.Bottom - 5);
-        const int x2
-            = e + 1 == sections.size() ? DataMesmoRect.Right - 1 : xOfWord(sections[e + 1].wordnum);
+        // A next section that starts before this one (sections out of order in a damaged file)
+        // leaves this name no space at all.
+        const int x2 = std::max(x1,
+            e + 1 == sections.size() ? DataMesmoRect.Right - 1 : xOfWord(sections[e + 1].wordnum));
+        const int64_t space = int64_t(x2) - x1;
         QString name = withoutAngleBrackets(sections[e].name);
-        while (fm.horizontalAdvance(name) > x2 - x1 && name.size() > 1)
+        while (fm.horizontalAdvance(name) > space && name.size() > 1)
             name.remove(0, 1);
         drawn_section_names.push_back(name);
-        const int x = NearestInt(x1 + ((x2 - x1) - fm.horizontalAdvance(name)) / 2.0);
+        const int x = NearestInt(x1 + (double(space) - fm.horizontalAdvance(name)) / 2.0);
         const int y = DataMesmoRect.Top - rows[e % 4] * labelHeight;
-        const QRect clip(
-            QPoint(x1, y), QPoint(std::min(x2, DataMesmoRect.Right - 1) - 1, y + labelHeight - 1));
-        if (clip.width() <= 0)
+        const int clipRight = std::min(x2, DataMesmoRect.Right - 1);
+        if (clipRight <= x1)
             continue;
+        const QRect clip(QPoint(x1, y), QPoint(clipRight - 1, y + labelHeight - 1));
         p.save();
         p.setClipRect(clip);
         p.fillRect(clip, kSilver);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace vb::auxiliary;
 
 namespace
@@ -214,6 +216,58 @@ TEST(MovingWindowPlotter, SectionLinesAndShortenedNames)
     EXPECT_LT(second.size(), QString("Chapter the second").size());
     EXPECT_TRUE(QString("Chapter the second").endsWith(second));
     EXPECT_EQ(plotter.drawn_section_names[2], "Three");
+}
+
+// Plot data from the fuzzer: the first section is followed by one that starts about 66 million
+// words before it.
+const char kSectionsOutOfOrder[]
+    = "\x02\x00\x00\x00\xe8\x03\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\xfc\x00\x00\x00\x00\x00\x98\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x08\xfc"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x08\x3a\x02\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xaf\x45\x05\x00"
+      "\x10\x00\x00\x00\x00\x00\x02\xc2\x75\x3d";
+
+TEST(MovingWindowPlotter, SectionsOutOfOrderOrFarAwayAreLaidOutWithoutOverflow)
+{
+    {
+        TMovingWindowPlotter plotter(320, {}, 200);
+        plotter.LoadUpBytes(QByteArray(kSectionsOutOfOrder, sizeof kSectionsOutOfOrder - 1),
+            "fuzz_moving_window.plotdata");
+        ASSERT_TRUE(plotter.ready_to_display);
+        render(plotter, 320, 200, 2, 100.0, true, 15000);
+        EXPECT_EQ(plotter.drawn_section_names.size(), 6u); // the sections at words 0 to 2
+    }
+    // The second section's word number lies far outside the view, on either side; the first
+    // is visible with the slider at 0 and at 5.
+    const struct {
+        int nextWordnum;
+        int slider;
+        const char *drawn;
+    } cases[] = {
+        { INT_MIN, 0, "e" }, // before the first: no space, one character is left
+        { INT_MIN, 5, "e" },
+        { INT_MAX, 0, "Chapter One" }, // far to the right: space enough
+        { INT_MAX, 5, "Chapter One" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nextWordnum << " slider " << c.slider);
+        TMovingWindowPlotDataHolder h = sampleHolder(1, 100, 0.02f);
+        h.Sections_Info = { { "<Chapter One>", 7000 }, { "<Two>", c.nextWordnum } };
+        TMovingWindowPlotter plotter(0, {}, 0);
+        load(plotter, h);
+        const QImage image = render(plotter, 900, 500, c.slider, 100.0);
+        ASSERT_EQ(plotter.drawn_section_names.size(), 1u);
+        EXPECT_EQ(plotter.drawn_section_names[0], c.drawn);
+        // The section line is drawn where the first section starts.
+        const int x1
+            = NearestInt(51 + 798 * (7000 - c.slider * 1000) / (10000.0 - c.slider * 1000));
+        EXPECT_EQ(image.pixelColor(x1, 200), QColor(192, 192, 192));
+    }
 }
 
 TEST(MovingWindowPlotter, CrowdedXLabelsAreSkipped)
