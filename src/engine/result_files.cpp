@@ -550,7 +550,9 @@ bool ParseIndexTokens(std::string_view data, CorpusIndex &r, std::string &error)
         if (!rd.CountFits(m, 4))
             return Damaged(error);
         t.tokens.resize(size_t(m));
-        rd.Raw(t.tokens.data(), size_t(m) * 4);
+        // An empty list has no storage to copy into: a text without running words is valid.
+        if (m > 0)
+            rd.Raw(t.tokens.data(), size_t(m) * 4);
         for (uint32_t &id : t.tokens)
             if (id != CorpusIndex::kSentenceBreak && id >= r.types.size() && !r.types.empty())
                 return Damaged(error);
