@@ -208,8 +208,20 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
             e + 1 == sections.size() ? DataMesmoRect.Right - 1 : xOfWord(sections[e + 1].wordnum));
         const int64_t space = int64_t(x2) - x1;
         QString name = withoutAngleBrackets(sections[e].name);
-        while (fm.horizontalAdvance(name) > space && name.size() > 1)
-            name.remove(0, 1);
+        // Cut from the front until the name fits or one character is left. The width only
+        // shrinks as characters go, so the cut is found by halving: one character at a time
+        // takes minutes for the very long names a damaged file can hold.
+        if (name.size() > 1 && fm.horizontalAdvance(name) > space) {
+            qsizetype tooWide = 0, cut = name.size() - 1;
+            while (cut - tooWide > 1) {
+                const qsizetype mid = tooWide + (cut - tooWide) / 2;
+                if (fm.horizontalAdvance(name.mid(mid)) > space)
+                    tooWide = mid;
+                else
+                    cut = mid;
+            }
+            name.remove(0, cut);
+        }
         drawn_section_names.push_back(name);
         const int x = NearestInt(x1 + (double(space) - fm.horizontalAdvance(name)) / 2.0);
         const int y = DataMesmoRect.Top - rows[e % 4] * labelHeight;

@@ -1,6 +1,7 @@
 #include "auxiliary/moving_window_plotter.h"
 #include "auxiliary/plot_data.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -268,6 +269,28 @@ TEST(MovingWindowPlotter, SectionsOutOfOrderOrFarAwayAreLaidOutWithoutOverflow)
             = NearestInt(51 + 798 * (7000 - c.slider * 1000) / (10000.0 - c.slider * 1000));
         EXPECT_EQ(image.pixelColor(x1, 200), QColor(192, 192, 192));
     }
+}
+
+TEST(MovingWindowPlotter, LongSectionNamesAreCutLikeOneCharacterAtATime)
+{
+    QString name;
+    for (int i = 0; i < 1500; ++i)
+        name += QChar(u'a' + i % 26);
+    TMovingWindowPlotDataHolder h = sampleHolder(1, 100, 0.02f);
+    h.Sections_Info = { { name, 0 } };
+    TMovingWindowPlotter plotter(0, {}, 0);
+    load(plotter, h);
+    render(plotter, 900, 500, 0, 100.0);
+    // The only section starts at the data area's left edge (51); its space ends at 848.
+    QFont font;
+    font.setPixelSize(8); // six points at 96 pixels per inch
+    const QFontMetrics fm(font);
+    QString expected = name;
+    while (fm.horizontalAdvance(expected) > 848 - 51 && expected.size() > 1)
+        expected.remove(0, 1);
+    ASSERT_EQ(plotter.drawn_section_names.size(), 1u);
+    EXPECT_LT(expected.size(), name.size());
+    EXPECT_EQ(plotter.drawn_section_names[0], expected);
 }
 
 TEST(MovingWindowPlotter, CrowdedXLabelsAreSkipped)
