@@ -70,6 +70,8 @@ public:
     }
     void Raw(void *p, size_t n)
     {
+        if (n == 0) // an empty array may have no storage at all
+            return;
         if (!m_ok || n > Left()) {
             m_ok = false;
             std::memset(p, 0, n);
