@@ -1,4 +1,5 @@
 #include "engine/compute.h"
+#include "engine/wildcard.h"
 #include "engine/result_files.h"
 
 #include <algorithm>
@@ -15,28 +16,6 @@ struct PatternWord {
     std::string exact;
     std::u32string pattern;
 };
-
-bool MatchWild(std::u32string_view p, std::u32string_view t)
-{
-    size_t i = 0, j = 0, star = std::u32string_view::npos, mark = 0;
-    while (j < t.size()) {
-        if (i < p.size() && (p[i] == U'?' || p[i] == t[j])) {
-            ++i;
-            ++j;
-        } else if (i < p.size() && p[i] == U'*') {
-            star = i++;
-            mark = j;
-        } else if (star != std::u32string_view::npos) {
-            i = star + 1;
-            j = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (i < p.size() && p[i] == U'*')
-        ++i;
-    return i == p.size();
-}
 
 struct Alternative {
     uint32_t searchWord;
@@ -116,7 +95,7 @@ struct Compiled {
 
     static bool Matches(const PatternWord &p, std::string_view key, const std::u32string &wide)
     {
-        return p.wildcard ? MatchWild(p.pattern, wide) : p.exact == key;
+        return p.wildcard ? MatchWildcard(p.pattern, wide) : p.exact == key;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "engine/lemmatiser.h"
+#include "engine/wildcard.h"
 
 #include "engine/text_source.h"
 #include "engine/tokenizer.h"
@@ -27,29 +28,6 @@ std::string Trim(std::string_view s)
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-// UTF-8 aware wildcard match over code points.
-bool MatchCodepoints(std::u32string_view p, std::u32string_view t)
-{
-    size_t i = 0, j = 0, star = std::u32string_view::npos, mark = 0;
-    while (j < t.size()) {
-        if (i < p.size() && (p[i] == U'?' || p[i] == t[j])) {
-            ++i;
-            ++j;
-        } else if (i < p.size() && p[i] == U'*') {
-            star = i++;
-            mark = j;
-        } else if (star != std::u32string_view::npos) {
-            i = star + 1;
-            j = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (i < p.size() && p[i] == U'*')
-        ++i;
-    return i == p.size();
-}
-
 } // namespace
 
 std::string WordListData::Fold(std::string_view word) const
@@ -65,7 +43,7 @@ bool WordListData::Contains(std::string_view word) const
         return false;
     const std::u32string w = Utf8ToUtf32(word);
     for (const auto &p : patterns)
-        if (MatchCodepoints(Utf8ToUtf32(p), w))
+        if (MatchWildcard(Utf8ToUtf32(p), w))
             return true;
     return false;
 }
