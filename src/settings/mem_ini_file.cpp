@@ -1,6 +1,7 @@
 #include "settings/mem_ini_file.h"
 
 #include "runtime/ansi_codepage.h"
+#include "runtime/file_contents.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,27 +19,6 @@ struct TMyMemIniFile::Impl {
 
 namespace {
 
-bool ValidUtf8(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || c < 0xC2 || c > 0xF4 || i + extra >= n)
-            return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 std::string Utf8(const QString &s)
 {
     return s.toStdString();
@@ -48,24 +28,7 @@ std::string Utf8(const QString &s)
 
 QString DecodeSettingsText(const QByteArray &bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    QString text;
-    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
-        const bool little = p[0] == 0xFF;
-        const qsizetype units = (n - 2) / 2;
-        text.resize(units);
-        for (qsizetype i = 0; i < units; ++i) {
-            const unsigned lo = p[2 + 2 * i], hi = p[3 + 2 * i];
-            text[i] = QChar(char16_t(little ? (lo | (hi << 8)) : ((lo << 8) | hi)));
-        }
-    } else if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-        text = QString::fromUtf8(bytes.constData() + 3, n - 3);
-    } else if (ValidUtf8(bytes)) {
-        text = QString::fromUtf8(bytes);
-    } else {
-        text = runtime::AnsiToString(bytes);
-    }
+    QString text = runtime::DecodeTextFile(bytes, true);
     text.replace(QChar(0), QChar(' '));
     return text;
 }
