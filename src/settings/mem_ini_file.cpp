@@ -1,6 +1,5 @@
 #include "settings/mem_ini_file.h"
 
-#include "runtime/ansi_codepage.h"
 #include "runtime/file_contents.h"
 
 #include <QFile>
