@@ -109,7 +109,9 @@ TEST(ProgressAcrossProcesses, ToolReportsAndStopChoiceGoesBack)
     logic.AdvGlowButtonSuspendClick();
     EXPECT_EQ(vb::runtime::global_panic_state, 2);
     EXPECT_TRUE(waitFor([&] { return logic.state.shortMessage == "child stopped by 6121"; }));
-    ASSERT_TRUE(tool.waitForFinished(20000));
+    // The event loop above may already have seen the tool end.
+    ASSERT_TRUE(tool.state() == QProcess::NotRunning || tool.waitForFinished(20000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0);
 
     vb::runtime::global_panic_state = 0;
