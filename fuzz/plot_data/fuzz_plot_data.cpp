@@ -9,6 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// fontconfig keeps its configuration in memory it never frees; not a finding of this target,
+// also when the target is run by hand without fuzz/lsan.supp.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
