@@ -2,7 +2,9 @@
 
 // GCC 12 misreads moves of std::variant<std::string, ...> inside vectors as uses of
 // uninitialised memory.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "engine/result_files.h"
 #include "engine/text_source.h"
