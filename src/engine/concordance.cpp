@@ -157,8 +157,8 @@ struct LiteralSink {
     std::vector<Hit> &hits;
     uint64_t lengths[4] = {0, 0, 0, 0}; // byte lengths of the search words (ASCII tokens)
     uint32_t tokens = 0;
-    uint64_t sentences = 0, lines = 0, blocks = 0;
-    bool sawEmpty = false, inBlock = false;
+    uint64_t sentences = 0;
+    ParagraphCounter para;
     int64_t lastHitEnd = -1000000000;
     size_t firstHit = 0;
     std::vector<std::pair<uint64_t, uint64_t>> paraNumbers; // (line, block) of each hit
@@ -206,28 +206,17 @@ struct LiteralSink {
         hits.push_back(Hit{text, compiled.alternatives[size_t(found)].searchWord, i,
                            uint32_t(t.start - base), t.bytes, uint64_t(i) + 1, sentences + 1, 0,
                            0.f, 0, kNoContext});
-        paraNumbers.emplace_back(lines + 1, blocks + 1);
+        paraNumbers.emplace_back(para.lines + 1, para.blocks + 1);
     }
     void SentenceEnd() { ++sentences; }
-    void LineEnd(bool empty)
-    {
-        if (empty) {
-            sawEmpty = true;
-            inBlock = false;
-        } else {
-            ++lines;
-            if (!inBlock)
-                ++blocks;
-            inBlock = true;
-        }
-    }
+    void LineEnd(bool empty) { para.Line(empty); }
     // Paragraph numbers and positions once the whole text is known.
     void Finish()
     {
         for (size_t k = firstHit; k < hits.size(); ++k) {
             Hit &h = hits[k];
             const auto &[line, block] = paraNumbers[k - firstHit];
-            h.paragraph = sawEmpty ? block : line;
+            h.paragraph = para.sawEmpty ? block : line;
             h.position = tokens ? float(100.0 * h.token / tokens) : 0.f;
         }
     }
