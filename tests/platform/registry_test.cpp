@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "env_guard.h"
+
 using vb::platform::RegistryHive;
 using vb::platform::RegistryRoot;
+using vb::test::EnvGuard;
 
 namespace
 {
@@ -14,34 +17,6 @@ namespace
 constexpr RegistryRoot HKCU = RegistryRoot::CurrentUser;
 const QString kInternet
     = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-
-// Sets or clears one environment variable for the time of a test.
-class EnvGuard
-{
-public:
-    EnvGuard(const char *name, const char *value)
-        : m_name(name)
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_old = qgetenv(name);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had = false;
-};
 
 } // namespace
 

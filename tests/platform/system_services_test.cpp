@@ -10,42 +10,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "env_guard.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace vb::platform;
+using vb::test::EnvGuard;
 using vb::test::WaitUntil;
 
 namespace
 {
-
-class EnvGuard
-{
-public:
-    EnvGuard(const char *name, const QString &value, bool set = true)
-        : m_name(name)
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_old = qgetenv(name);
-        if (set)
-            qputenv(name, value.toUtf8());
-        else
-            qunsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had = false;
-};
 
 void WriteFile(const QString &path, const QByteArray &content, bool executable = false)
 {

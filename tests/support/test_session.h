@@ -1,5 +1,7 @@
 #pragma once
 
+#include "env_guard.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -11,7 +13,6 @@ namespace vb::test {
 class TestSession {
 public:
     TestSession();
-    ~TestSession();
     TestSession(const TestSession &) = delete;
     TestSession &operator=(const TestSession &) = delete;
 
@@ -20,12 +21,10 @@ public:
     QString dir() const { return m_dir.path(); }
 
 private:
-    QString m_name;
-    QByteArray m_oldSession;
-    QByteArray m_oldRuntime;
-    bool m_hadSession = false;
-    bool m_hadRuntime = false;
     QTemporaryDir m_dir;
+    QString m_name;
+    EnvGuard m_session;
+    EnvGuard m_runtime;
 };
 
 } // namespace vb::test
