@@ -130,7 +130,7 @@ int RunController(int argc, char **argv)
         parameters.removeFirst();
     StartupParams() = ParseCommandLine(parameters);
     // 3: in a second instance this is how its request reaches the first.
-    vbbuf::SetMyTempFilename(StartupParams().request);
+    vbbuf::SetMyTempFilename(StartupParams().request, true);
     // 4
     QApplication::setApplicationDisplayName(VerbariumControllerCaption());
     QGuiApplication::setDesktopFileName(QStringLiteral("verbarium7"));

@@ -112,7 +112,7 @@ void TControllerCore::HandleMessage(std::uint32_t msg, std::uint32_t wParam, std
         break;
     }
     case msg_external_request:
-        ExternalRequestArrived();
+        HandleExternalRequest();
         break;
     default:
         break;
@@ -185,8 +185,6 @@ void TControllerCore::HandleCommand(
         m_view->RefreshCustomTagChoices();
         break;
     case cmd_results_saved: {
-        // The tool stored the file name as the request: that store is not a second start.
-        m_externalPending = 0;
         const QString name = vbbuf::GetMyTempFilename();
         m_view->ResultsSaved(name);
         bringToFront = false;
@@ -402,17 +400,6 @@ QString TControllerCore::OpenToolsList() const
             names << Msgf(Text::VBXNCopies, Tool_Name(t), n);
     }
     return names.join(QStringLiteral(", "));
-}
-
-void TControllerCore::ExternalRequestArrived()
-{
-    ++m_externalPending;
-    QTimer::singleShot(kExternalRequestSettleMs, this, [this] {
-        if (m_externalPending == 0)
-            return;
-        m_externalPending = 0;
-        HandleExternalRequest();
-    });
 }
 
 void TControllerCore::HandleExternalRequest()

@@ -83,10 +83,6 @@ public:
         static Hooks Default();
     };
 
-    // How long a request announced by message 5724 waits before it is handled, so that a
-    // tool's saved-results report (615), which stores its file name the same way, is told
-    // apart from a second start.
-    static constexpr int kExternalRequestSettleMs = 300;
     // How long closing waits for the tools to close.
     static constexpr int kCloseToolsMs = 2000;
 
@@ -132,14 +128,12 @@ private:
     void HandleRelay(std::uint16_t command);
     void HandleExtra(std::uint16_t command, std::int32_t value);
     void OpenAdvancedSettings(std::uint16_t command, std::uint8_t senderTool);
-    void ExternalRequestArrived();
 
     TToolWindowRegistry &m_registry;
     TToolLauncher &m_launcher;
     TControllerView m_noView;
     TControllerView *m_view;
     Hooks m_hooks;
-    int m_externalPending = 0;
     std::unique_ptr<auxiliary::TProgressWindowLogic> m_progress;
 };
 

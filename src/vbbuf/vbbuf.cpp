@@ -327,7 +327,7 @@ VB_TEXT(GetNamesOfFavouriteLanguages, SetNamesOfFavouriteLanguages, favourite_la
 VB_TEXT(GetVersionInfo, SetVersionInfo, version_info)
 VB_TEXT(GetSplitterEOTMarker, SetSplitterEOTMarker, splitter_eot)
 
-bool SetMyTempFilename(const QString &request)
+bool SetMyTempFilename(const QString &request, bool tellShell)
 {
     std::int32_t shellPid = 0;
     WindowId shell = 0;
@@ -336,9 +336,10 @@ bool SetMyTempFilename(const QString &request)
         shellPid = d.run.shell_pid;
         return AssignText(d.run.request, request);
     });
-    // A request stored by any process but the Controller's own reaches the Controller; the
-    // Controller clearing the request after handling it posts nothing.
-    if (shell != 0 && shellPid != static_cast<std::int32_t>(::getpid()))
+    // A request handed over by another process reaches the Controller; a tool storing its
+    // saved results (reported by command 615) and the Controller clearing the request post
+    // nothing.
+    if (tellShell && shell != 0 && shellPid != static_cast<std::int32_t>(::getpid()))
         vb::platform::PostWindowMessage(shell, vb::runtime::msg_external_request, 0, 0);
     return changed;
 }

@@ -84,9 +84,10 @@ int GetChosenTextsCount(int tool);
 
 bool SetUserReadWriteFolder(const QString &folder);
 QString GetUserReadWriteFolder();
-// The request text of a start (a file to open). When another process stores it while a
-// Controller is registered, the Controller's window receives message 5724.
-bool SetMyTempFilename(const QString &request);
+// The request text of a start (a file to open), or the name of a tool's saved results. With
+// `tellShell`, as a second start of the Controller hands its request over, the registered
+// Controller's window (of another process) receives message 5724.
+bool SetMyTempFilename(const QString &request, bool tellShell = false);
 QString GetMyTempFilename();
 bool SetTempZipFolder(const QString &folder);
 QString GetTempZipFolder();

@@ -270,7 +270,7 @@ TEST_F(ControllerWithTools, ASavedResultsReportGoesToTheHistoryAndOpensNothing)
         { QStringLiteral("--no-announce"), QStringLiteral("--file"), results,
             QStringLiteral("--send"), QStringLiteral("615") });
     QTRY_COMPARE_WITH_TIMEOUT(form->last_history_file, results, 10000);
-    QTest::qWait(TControllerCore::kExternalRequestSettleMs + 300);
+    QTest::qWait(600);
     // It was not taken for a second start asking to open the file.
     EXPECT_EQ(registry.CountOf(tool_tallier), 0);
     EXPECT_EQ(StartedWindows(world.toolLog(), tool_tallier).size(), 1); // the sender only

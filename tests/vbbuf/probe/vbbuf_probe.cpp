@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     } else if (std::strcmp(cmd, "get-shell") == 0) {
         std::printf("%u\n", GetShellWnd());
     } else if (std::strcmp(cmd, "set-request") == 0) {
-        SetMyTempFilename(arg);
+        SetMyTempFilename(arg, true);
         vb::platform::FlushPostedMessages(2000);
     } else if (std::strcmp(cmd, "die-holding-lock") == 0) {
         new detail::Lock; // never released
