@@ -103,6 +103,8 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     c.clusterMax = std::max(c.clusterMin, int(cr.cluster_n_max));
     c.clusterMinFreq = Positive(cr.cluster_min_freq, 2);
     c.avoidHitsWithin = cr.avoid_hits_within;
+    // Minimal processing: the lines only, without collocates and clusters.
+    c.computeCollocates = !vbbuf::GetFastMinimalProcessing(1);
     s.lists.stopListAffectsSearchWords = vbbuf::GetStopListSettings(1).search_word_stop == 0;
 
     const auto kr = vbbuf::GetKeywordsSettings();

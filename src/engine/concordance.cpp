@@ -574,7 +574,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                                 "log2(O^3/E); T = (O-E)/sqrt(O); Z = (O-E)/sqrt(E); "
                                 "log-likelihood 4-cell G2; Dice = 2O/(f(node)+f(collocate)); "
                                 "log Dice = 14 + log2(Dice)");
-    add("collocates and clusters counted over", "all hits in the corpus");
+    add("collocates and clusters counted over",
+        cs.computeCollocates ? "all hits in the corpus" : "not computed (minimal processing)");
     add("cluster sizes", std::to_string(cl) + "-" + std::to_string(ch));
     add("min. cluster frequency", std::to_string(cs.clusterMinFreq));
     add("stop list", ctx.stopList ? ctx.stopList->fileName : "");

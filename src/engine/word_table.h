@@ -158,18 +158,18 @@ private:
     }
     void Rehash(size_t n)
     {
-        std::vector<Slot> slots(n);
+        std::vector<Slot> fresh(n);
         const size_t mask = n - 1;
         for (const Slot &s : m_slots) {
             if (!s.tag)
                 continue;
             const std::string_view key = Key(s.id);
             size_t i = size_t(HashBytes(key.data(), key.size())) & mask;
-            while (slots[i].tag)
+            while (fresh[i].tag)
                 i = (i + 1) & mask;
-            slots[i] = s;
+            fresh[i] = s;
         }
-        m_slots.swap(slots);
+        m_slots.swap(fresh);
         m_mask = mask;
     }
     std::vector<Slot> m_slots;

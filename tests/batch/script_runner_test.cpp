@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vb;
 using namespace vb::batch;
@@ -171,6 +172,58 @@ TEST_F(ScriptRun, DazazevanceKeyWordsIndexAndCollocates)
     QFile kw(P("results/kw.xml"));
     ASSERT_TRUE(kw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kw.readAll().contains("<table name=\"keywords\">"));
+}
+
+// Minimal processing saves the same lines without collocates and clusters, in the scan that
+// hashes no word; a settings file given to the command-line runner switches it on.
+TEST_F(ScriptRun, MinimalProcessingKeepsTheLinesAndDropsCollocates)
+{
+    auto conc = [&](const QString &output) {
+        engine::ConcResult r;
+        std::string error;
+        EXPECT_TRUE(engine::ReadConcFile(P(output).toStdString(), r, error)) << error;
+        return r;
+    };
+    const QString command = QStringLiteral("contexa corpus=\"%1\" node=\"river\" output=\"%2\"\n");
+    Run(command.arg(P("texts/*.txt"), P("results/full.cnc")));
+    vbbuf::SetFastMinimalProcessing(1, true);
+    Run(command.arg(P("texts/*.txt"), P("results/minimal.cnc")));
+    vbbuf::SetFastMinimalProcessing(1, false);
+    const engine::ConcResult full = conc("results/full.cnc"), minimal = conc("results/minimal.cnc");
+    ASSERT_FALSE(full.lines.empty());
+    EXPECT_FALSE(full.collocates.empty());
+    EXPECT_TRUE(minimal.collocates.empty());
+    EXPECT_TRUE(minimal.clusters.empty());
+    ASSERT_EQ(minimal.lines.size(), full.lines.size());
+    for (size_t i = 0; i < full.lines.size(); ++i) {
+        const auto &a = full.lines[i], &b = minimal.lines[i];
+        EXPECT_EQ(std::tie(a.text, a.wordNumber, a.sentence, a.paragraph, a.context, a.hitStart),
+                  std::tie(b.text, b.wordNumber, b.sentence, b.paragraph, b.context, b.hitStart))
+            << i;
+    }
+
+    const QString exe = QStringLiteral(VB_BIN_DIR "/verbarium");
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "verbarium not built";
+    QFile ini(P("minimal.ini")), script(P("cli.txt"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && script.open(QIODevice::WriteOnly));
+    ini.write("[CONTEXA]\nfast minimal processing=1\n");
+    ini.close();
+    script.write(command.arg(P("texts/*.txt"), P("results/cli.cnc")).toUtf8());
+    script.close();
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.start(exe, args);
+        p.waitForFinished(60000);
+        return p.exitCode();
+    };
+    EXPECT_EQ(run({"run", P("cli.txt"), "--settings", P("minimal.ini")}), 0);
+    const engine::ConcResult cli = conc("results/cli.cnc");
+    EXPECT_EQ(cli.lines.size(), full.lines.size());
+    EXPECT_TRUE(cli.collocates.empty());
+    // The run's own settings never reach the suite's buffer.
+    EXPECT_FALSE(vbbuf::GetFastMinimalProcessing(1));
+    EXPECT_EQ(run({"run", P("cli.txt"), "--settings", P("none.ini")}), 2);
 }
 
 TEST_F(ScriptRun, FailuresEndOnlyTheirCommand)

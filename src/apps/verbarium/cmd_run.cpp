@@ -1,6 +1,7 @@
-// verbarium run SCRIPT [--log FILE]: runs a batch script headlessly with the Script page's
-// runner, prints the log, shows a progress bar when stderr is a terminal.
+// verbarium run SCRIPT [--log FILE] [--settings FILE]: runs a batch script headlessly with the
+// Script page's runner, prints the log, shows a progress bar when stderr is a terminal.
 #include "commands.h"
+#include "settings_over_defaults.h"
 
 #include "batch/script_runner.h"
 #include "engine/library.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -61,7 +63,8 @@ private:
     bool m_shown = false;
 };
 
-int RunScript(const std::string &script, const std::string &logFile)
+int RunScript(const std::string &script, const std::string &logFile,
+              const std::string &settingsFile)
 {
     const QString scriptFile = QString::fromStdString(script);
     if (!QFileInfo(scriptFile).isFile()) {
@@ -77,7 +80,17 @@ int RunScript(const std::string &script, const std::string &logFile)
             return 2;
         }
     }
-    vbbuf::SetupVbbufSharing();
+    // With a settings file the run uses those settings in a buffer of its own; without one,
+    // the settings of the running suite (or the defaults when none runs).
+    std::unique_ptr<PrivateSettingsBuffer> privateSettings;
+    if (!settingsFile.empty()) {
+        settings::SettingsImage image;
+        if (!ReadOverDefaults("run", QString::fromStdString(settingsFile), image))
+            return 2;
+        privateSettings = std::make_unique<PrivateSettingsBuffer>(&image);
+    } else {
+        vbbuf::SetupVbbufSharing();
+    }
     engine::Library library;
     g_library = &library;
     std::signal(SIGINT, OnInterrupt);
@@ -117,10 +130,12 @@ int RunScript(const std::string &script, const std::string &logFile)
 void AddRunCommand(CLI::App &app, int &exitCode)
 {
     auto *cmd = app.add_subcommand("run", "Run a batch script headlessly and print its log");
-    static std::string script, logFile;
+    static std::string script, logFile, settingsFile;
     cmd->add_option("script", script, "The script file")->required();
     cmd->add_option("--log", logFile, "Also write the log to this file");
-    cmd->callback([&exitCode] { exitCode = RunScript(script, logFile); });
+    cmd->add_option("--settings", settingsFile,
+                    "Run with the settings of this settings file (read over the defaults)");
+    cmd->callback([&exitCode] { exitCode = RunScript(script, logFile, settingsFile); });
 }
 
 } // namespace vb::cli

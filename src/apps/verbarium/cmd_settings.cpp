@@ -1,6 +1,7 @@
 // verbarium settings: the settings file and the language-choices file, read through the same
 // walk the Controller uses, without touching the settings of a running suite.
 #include "commands.h"
+#include "settings_over_defaults.h"
 
 #include "auxiliary/languages.h"
 #include "settings/settings_file.h"
@@ -19,58 +20,6 @@
 
 namespace vb::cli {
 
-namespace {
-
-// The buffer's defaults, taken from a private buffer of this process's own, so that the
-// user's running suite is never touched.
-settings::SettingsImage FactoryImage()
-{
-    const QByteArray private_session = "settings-cli-" + QByteArray::number(getpid());
-    const QByteArray old = qgetenv("VERBARIUM_SESSION");
-    const bool had = qEnvironmentVariableIsSet("VERBARIUM_SESSION");
-    vbbuf::DetachVbbufSharing();
-    qputenv("VERBARIUM_SESSION", private_session);
-    vbbuf::SetupVbbufSharing();
-    vbbuf::SetAllDefaults();
-    settings::SettingsImage image = settings::ImageFromBuffer();
-    vbbuf::UnlinkVbbuf();
-    vbbuf::DetachVbbufSharing();
-    if (had)
-        qputenv("VERBARIUM_SESSION", old);
-    else
-        qunsetenv("VERBARIUM_SESSION");
-    return image;
-}
-
-QString UserFolder()
-{
-    const QString recorded = settings::Get_Ini_Folder();
-    if (!recorded.isEmpty() && QFileInfo(recorded).isDir())
-        return recorded;
-    return vbbuf::GetMyDocumentsVerbarFolder();
-}
-
-settings::WalkOptions OptionsFor(const QString &file)
-{
-    settings::WalkOptions opt;
-    opt.user_folder = QFileInfo(file).absolutePath();
-    return opt;
-}
-
-// Reads `file` over the defaults; false (with a message) when it cannot be read.
-bool ReadOverDefaults(const QString &file, settings::SettingsImage &image,
-                      std::vector<settings::WalkIssue> *issues = nullptr)
-{
-    if (!QFileInfo(file).isFile()) {
-        std::fprintf(stderr, "verbarium settings: cannot find the settings file \"%s\"\n",
-                     qPrintable(file));
-        return false;
-    }
-    image = FactoryImage();
-    return settings::ReadSettingsFileIntoImage(file, image, OptionsFor(file), issues);
-}
-
-} // namespace
 
 void AddSettingsCommand(CLI::App &app, int &exitCode)
 {
@@ -86,7 +35,7 @@ void AddSettingsCommand(CLI::App &app, int &exitCode)
         const QString file = showFile->empty() ? settings::IniFileName(UserFolder())
                                                : QString::fromStdString(*showFile);
         settings::SettingsImage image;
-        if (!ReadOverDefaults(file, image)) {
+        if (!ReadOverDefaults("settings", file, image)) {
             exitCode = 1;
             return;
         }
@@ -105,7 +54,7 @@ void AddSettingsCommand(CLI::App &app, int &exitCode)
         const QString source = QString::fromStdString(*in);
         const QString target = QString::fromStdString(*out);
         settings::SettingsImage image;
-        if (!ReadOverDefaults(source, image)) {
+        if (!ReadOverDefaults("settings", source, image)) {
             exitCode = 1;
             return;
         }
@@ -126,7 +75,7 @@ void AddSettingsCommand(CLI::App &app, int &exitCode)
         const QString file = QString::fromStdString(*checkFile);
         std::vector<settings::WalkIssue> issues;
         settings::SettingsImage image;
-        if (!ReadOverDefaults(file, image, &issues)) {
+        if (!ReadOverDefaults("settings", file, image, &issues)) {
             exitCode = 1;
             return;
         }

@@ -1,0 +1,68 @@
+#include "settings_over_defaults.h"
+
+#include "settings/settings_file.h"
+#include "settings/settings_persistence.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace vb::cli {
+
+PrivateSettingsBuffer::PrivateSettingsBuffer(const settings::SettingsImage *image)
+    : m_oldSession(qgetenv("VERBARIUM_SESSION"))
+    , m_hadSession(qEnvironmentVariableIsSet("VERBARIUM_SESSION"))
+{
+    vbbuf::DetachVbbufSharing();
+    qputenv("VERBARIUM_SESSION", "private-" + QByteArray::number(getpid()));
+    vbbuf::SetupVbbufSharing();
+    vbbuf::SetAllDefaults();
+    if (image)
+        settings::ImageToBuffer(*image);
+}
+
+PrivateSettingsBuffer::~PrivateSettingsBuffer()
+{
+    vbbuf::UnlinkVbbuf();
+    vbbuf::DetachVbbufSharing();
+    if (m_hadSession)
+        qputenv("VERBARIUM_SESSION", m_oldSession);
+    else
+        qunsetenv("VERBARIUM_SESSION");
+}
+
+settings::SettingsImage FactoryImage()
+{
+    PrivateSettingsBuffer defaults;
+    return settings::ImageFromBuffer();
+}
+
+QString UserFolder()
+{
+    const QString recorded = settings::Get_Ini_Folder();
+    if (!recorded.isEmpty() && QFileInfo(recorded).isDir())
+        return recorded;
+    return vbbuf::GetMyDocumentsVerbarFolder();
+}
+
+settings::WalkOptions OptionsFor(const QString &file)
+{
+    settings::WalkOptions opt;
+    opt.user_folder = QFileInfo(file).absolutePath();
+    return opt;
+}
+
+bool ReadOverDefaults(const char *command, const QString &file, settings::SettingsImage &image,
+                      std::vector<settings::WalkIssue> *issues)
+{
+    if (!QFileInfo(file).isFile()) {
+        std::fprintf(stderr, "verbarium %s: cannot find the settings file \"%s\"\n", command,
+                     qPrintable(file));
+        return false;
+    }
+    image = FactoryImage();
+    return settings::ReadSettingsFileIntoImage(file, image, OptionsFor(file), issues);
+}
+
+} // namespace vb::cli
