@@ -55,6 +55,7 @@ public:
         return id;
     }
     size_t Size() const { return m_words.Size(); }
+    bool CaseSensitive() const { return m_caseSensitive; }
     std::string_view Key(uint32_t id) const { return m_words.Key(id); }
     uint8_t Flags(uint32_t id) const { return m_flags[id]; }
     uint32_t Head(uint32_t id) const { return m_head[id]; }

@@ -176,15 +176,52 @@ struct LiteralSink {
     void Prepare()
     {
         for (const auto &w : compiled.words)
+            if (!w.exact.empty() && w.exact.size() < 64)
+                prefixes.push_back({uint32_t(w.exact.size()),
+                                    LoadPrefix(w.exact.data(), std::min<size_t>(w.exact.size(), 8))});
+        for (const auto &w : compiled.words)
             if (w.exact.size() < 256)
                 lengths[w.exact.size() / 64] |= uint64_t(1) << (w.exact.size() % 64);
             else
                 std::fill(std::begin(lengths), std::end(lengths), ~uint64_t(0));
         firstHit = hits.size();
     }
-    void Word(const Token &t)
+    // The search words' first (up to) eight bytes, for the plain blocks.
+    struct Prefix {
+        uint32_t bytes;
+        uint64_t value;
+    };
+    std::vector<Prefix> prefixes;
+
+    void Word(const Token &t) { WordAt(t, tokens++); }
+    // A block of plain ASCII words: only those whose length and first bytes are a search
+    // word's go on to the full comparison; the rest are counted.
+    void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
     {
-        const uint32_t i = tokens++;
+        uint64_t candidates = 0;
+        for (const Prefix &w : prefixes)
+            candidates |= starts & (ends >> (w.bytes - 1));
+        while (candidates) {
+            const int first = __builtin_ctzll(candidates);
+            candidates &= candidates - 1;
+            const int last = first + __builtin_ctzll(ends >> first);
+            const auto bytes = uint32_t(last - first + 1);
+            uint64_t head = LoadPrefix(block + first, std::min<uint32_t>(bytes, 8));
+            if (!caseSensitive)
+                head |= 0x2020202020202020ull & ((bytes >= 8 ? 0 : uint64_t(1) << (8 * bytes)) - 1);
+            bool possible = false;
+            for (const Prefix &w : prefixes)
+                possible = possible || (w.bytes == bytes && w.value == head);
+            if (!possible)
+                continue;
+            const uint64_t span = ((uint64_t(1) << bytes) - 1) << first;
+            const auto before = CountBits(starts & ((uint64_t(1) << first) - 1));
+            WordAt(Token{block + first, bytes, bytes, (upper & span) != 0, false, true}, tokens + before);
+        }
+        tokens += CountBits(starts);
+    }
+    void WordAt(const Token &t, uint32_t i)
+    {
         // Lower-casing leaves ASCII lengths alone, so an ASCII token of another length is no
         // search word.
         if (t.ascii && (t.bytes >= 256 || !(lengths[t.bytes / 64] >> (t.bytes % 64) & 1)))

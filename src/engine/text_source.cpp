@@ -1,6 +1,7 @@
 #include "engine/text_source.h"
 
 #include "engine/binary_io.h"
+#include "engine/bits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,7 +84,7 @@ size_t Utf8Length(std::string_view s)
     for (; i + 8 <= s.size(); i += 8) {
         uint64_t v;
         std::memcpy(&v, p + i, 8);
-        n -= size_t(__builtin_popcountll(v & ~(v << 1) & 0x8080808080808080ull));
+        n -= CountBits(v & ~(v << 1) & 0x8080808080808080ull);
     }
     for (; i < s.size(); ++i)
         n -= (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80;

@@ -41,6 +41,9 @@ CharTable::CharTable(const LanguageRules &rules) : m_bmp(new uint8_t[0x10000])
 {
     for (char32_t c = 0; c < 0x10000; ++c)
         m_bmp[c] = (c >= 0xD800 && c < 0xE000) ? 0 : Classify(c, rules);
+    m_plainAscii = m_bmp[' '] == kSpace;
+    for (char32_t c = 'a'; c <= 'z'; ++c)
+        m_plainAscii = m_plainAscii && m_bmp[c] == kLetter && m_bmp[c - 32] == (kLetter | kUpper);
 }
 
 uint8_t CharTable::Supplementary(char32_t c) const
@@ -56,7 +59,7 @@ char32_t CharTable::Lower(char32_t c) const
     return char32_t(u_tolower(UChar32(c)));
 }
 
-bool CharTable::IsLower(char32_t c) const { return u_islower(UChar32(c)); }
+bool CharTable::IsLowerOutsideAscii(char32_t c) const { return u_islower(UChar32(c)); }
 
 std::shared_ptr<const CharTable> CharTableFor(const LanguageRules &rules)
 {

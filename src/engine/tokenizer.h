@@ -1,6 +1,7 @@
 #pragma once
 // The tokenizer: a hand-written scanner over UTF-8 with the character classes of the Basic
 // Multilingual Plane cached in a table (built from ICU once per set of language rules).
+#include "engine/bits.h"
 #include "engine/settings.h"
 #include "engine/text_source.h"
 
@@ -8,6 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vb::engine {
 
@@ -27,13 +31,51 @@ public:
     explicit CharTable(const LanguageRules &rules);
     uint8_t Class(char32_t c) const { return c < 0x10000 ? m_bmp[c] : Supplementary(c); }
     const uint8_t *AsciiClasses() const { return m_bmp.get(); }
+    // The rules leave ASCII letters plain letters and the blank a plain blank, so runs of
+    // them may be split into words 64 bytes at a time.
+    bool PlainAsciiLetters() const { return m_plainAscii; }
     char32_t Lower(char32_t c) const;
-    bool IsLower(char32_t c) const;
+    bool IsLower(char32_t c) const { return c < 0x80 ? (c >= 'a' && c <= 'z') : IsLowerOutsideAscii(c); }
 
 private:
     uint8_t Supplementary(char32_t c) const;
+    bool IsLowerOutsideAscii(char32_t c) const;
     std::unique_ptr<uint8_t[]> m_bmp;
+    bool m_plainAscii = false;
 };
+
+// Bit masks over 64 bytes of text (bit i for byte i): ASCII letters, the upper-case ones
+// among them, and blanks (U+0020).
+struct AsciiBlock {
+    uint64_t letters = 0, upper = 0, blanks = 0;
+};
+
+#if defined(__SSE2__)
+inline AsciiBlock ClassifyAsciiBlock(const char *p)
+{
+    AsciiBlock b;
+    const __m128i caseBit = _mm_set1_epi8(0x20), beforeA = _mm_set1_epi8('A' - 1),
+                  afterZ = _mm_set1_epi8('Z' + 1), beforeLowerA = _mm_set1_epi8('a' - 1),
+                  afterLowerZ = _mm_set1_epi8('z' + 1), blank = _mm_set1_epi8(' ');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        // Bytes from 0x80 on are negative in these signed comparisons, so never letters.
+        const __m128i folded = _mm_or_si128(v, caseBit);
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLowerA),
+                                             _mm_cmplt_epi8(folded, afterLowerZ));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+        const unsigned shift = 16u * unsigned(k);
+        b.letters |= uint64_t(uint32_t(_mm_movemask_epi8(letter))) << shift;
+        b.upper |= uint64_t(uint32_t(_mm_movemask_epi8(upper))) << shift;
+        b.blanks |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))) << shift;
+    }
+    return b;
+}
+constexpr bool kAsciiBlocks = true;
+#else
+inline AsciiBlock ClassifyAsciiBlock(const char *) { return {}; }
+constexpr bool kAsciiBlocks = false;
+#endif
 
 // One table per distinct set of rules, shared and kept for the life of the process.
 std::shared_ptr<const CharTable> CharTableFor(const LanguageRules &rules);
@@ -48,12 +90,21 @@ struct Token {
     bool ascii;
 };
 
+// A sink that takes the words of a plain block at once: PlainWords(block, starts, ends, upper)
+// with bit i of `starts` (`ends`) set where a word starts (ends) at block[i], words wholly of
+// ASCII letters, `upper` marking the upper-case letters. Its words come in text order between
+// the other calls, as Word() would have had them.
+template <class Sink>
+concept TakesPlainBlocks = requires(Sink &s, const char *p, uint64_t m) { s.PlainWords(p, m, m, m); };
+
 // Scans a UTF-8 text; calls sink.Word(Token), sink.SentenceEnd(), sink.ParagraphEnd().
 // Paragraphs end at empty lines; a text without any empty line has one paragraph per line
 // (the scanner reports line ends through sink.LineEnd() and the caller decides).
+// Stretches of ASCII letters and blanks are split 64 bytes at a time (`blocks`); the words
+// and events are the same either way.
 template <class Sink>
 void Tokenize(std::string_view text, const CharTable &table, bool numbersIncluded,
-              const LanguageRules &rules, Sink &sink)
+              const LanguageRules &rules, Sink &sink, bool blocks = true)
 {
     const char *p = text.data();
     const char *const end = p + text.size();
@@ -61,7 +112,54 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
     uint32_t wordsInSentence = 0;
     uint32_t wordsInLine = 0;
     bool lineEmptySoFar = true;
+    blocks = blocks && kAsciiBlocks && table.PlainAsciiLetters();
+    // After a block that gave little, the next is tried only from here on.
+    const char *nextBlockTry = p;
     while (p < end) {
+        // Here p is never inside a word. Words wholly within the block's leading run of
+        // letters and blanks that a blank ends are reported straight from the bit masks.
+        if (blocks && p >= nextBlockTry && end - p >= 64 &&
+            (*p == ' ' || (static_cast<unsigned char>(*p) < 0x80 &&
+                           (asciiClass[static_cast<unsigned char>(*p)] & kLetter)))) {
+            const AsciiBlock blk = ClassifyAsciiBlock(p);
+            const uint64_t plain = blk.letters | blk.blanks;
+            const uint64_t run = ~plain ? (~plain & (0 - ~plain)) - 1 : ~uint64_t(0);
+            const uint64_t blanks = blk.blanks & run;
+            if (blanks) {
+                const int lastBlank = 63 - __builtin_clzll(blanks);
+                const uint64_t done = lastBlank == 63 ? ~uint64_t(0) : (uint64_t(1) << (lastBlank + 1)) - 1;
+                const uint64_t letters = blk.letters & done;
+                uint64_t starts = letters & ~(letters << 1);
+                uint64_t ends = letters & ~(letters >> 1);
+                if constexpr (TakesPlainBlocks<Sink>) {
+                    if (starts) {
+                        const auto words = CountBits(starts);
+                        lineEmptySoFar = false;
+                        wordsInSentence += words;
+                        wordsInLine += words;
+                        sink.PlainWords(p, starts, ends, blk.upper);
+                    }
+                    starts = 0;
+                }
+                while (starts) {
+                    const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+                    starts &= starts - 1;
+                    ends &= ends - 1;
+                    const uint32_t bytes = uint32_t(last - first + 1);
+                    const uint64_t span = ((uint64_t(1) << bytes) - 1) << first;
+                    lineEmptySoFar = false;
+                    ++wordsInSentence;
+                    ++wordsInLine;
+                    sink.Word(Token{p + first, bytes, bytes, (blk.upper & span) != 0, false, true});
+                }
+                // No word in the run (text of another script, say): leave the next 64
+                // bytes to the byte-by-byte scan.
+                if (!letters)
+                    nextBlockTry = p + 64;
+                p += lastBlank + 1;
+                continue;
+            }
+        }
         unsigned char b = static_cast<unsigned char>(*p);
         char32_t c;
         int len;

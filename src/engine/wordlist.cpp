@@ -18,7 +18,28 @@ struct TextSink {
     void Word(const Token &t)
     {
         ids.push_back(vocab.Id(t));
-        const uint32_t len = t.chars;
+        CountLength(t.chars);
+    }
+    // Plain ASCII words: lower-cased 64 bytes at a time (blanks stay blanks), then looked up.
+    void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
+    {
+        char folded[64];
+        if (upper && !vocab.CaseSensitive()) {
+            for (int i = 0; i < 64; ++i)
+                folded[i] = char(block[i] | 0x20);
+            block = folded;
+        }
+        while (starts) {
+            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            const auto bytes = uint32_t(last - first + 1);
+            ids.push_back(vocab.Id(std::string_view(block + first, bytes)));
+            CountLength(bytes);
+        }
+    }
+    void CountLength(uint32_t len)
+    {
         st.sumLength += len;
         st.sumLengthSq += double(len) * len;
         ++st.lengths[std::min<uint32_t>(len, kMaxLengthBucket)];

@@ -6,6 +6,7 @@
 #include "engine_test_util.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 
 #include <map>
 
@@ -313,6 +314,47 @@ TEST(MovingWindow, PlotStreamLayout)
         MovingWindowData part;
         ReadPlotData(std::string_view(s).substr(0, cut), part); // never crashes
     }
+}
+
+// Long runs of plain words in mixed case (taken 64 bytes at a time) count exactly as a plain
+// split into lower-cased letter runs counts them, word lengths included.
+TEST(WordList, PlainRunsCountAsASimpleSplitDoes)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const char *words[] = {"a", "Ab", "river", "RIVER", "River", "cat", "Cats", "ox", "longerwordhere",
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"};
+    std::string text;
+    uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += words[(seed >> 16) % std::size(words)];
+        text += (seed >> 8) % 97 == 0 ? ".\n" : (seed >> 8) % 89 == 0 ? ", " : " ";
+    }
+    WriteFile(d + "/plain.txt", text);
+    std::map<std::string, uint64_t> expected;
+    uint64_t tokens = 0, lengthSum = 0;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += char(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            ++expected[word];
+            ++tokens;
+            lengthSum += word.size();
+            word.clear();
+        }
+    }
+    Library lib;
+    lib.AddAllFiles(d + "/*.txt", "", false);
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
+    const auto &r = *lib.Wordlist();
+    EXPECT_EQ(r.overall.tokens, tokens);
+    EXPECT_EQ(r.overall.sumLength, double(lengthSum));
+    std::map<std::string, uint64_t> got;
+    for (const auto &e : r.entries)
+        got[e.word] = e.freq;
+    EXPECT_EQ(got, expected);
 }
 
 TEST(Threads, OneAndTwoThreadsGiveIdenticalResults)

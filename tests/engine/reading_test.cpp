@@ -6,6 +6,7 @@
 #include "engine_test_util.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <zip.h>
 
 using namespace vb::engine;
@@ -83,6 +84,50 @@ TEST(Tokenizer, SentencesAndParagraphs)
     EXPECT_EQ(lines.paragraphs.Paragraphs(), 3u);
     auto blocks = Scan("one line\nsame paragraph\n\nnew one\n\n\nlast\n");
     EXPECT_EQ(blocks.paragraphs.Paragraphs(), 3u);
+}
+
+// Splitting plain stretches 64 bytes at a time gives the same words, upper-case flags,
+// sentences and line events as the byte-by-byte scan, for texts of every kind of character.
+TEST(Tokenizer, BlocksOfPlainLettersChangeNothing)
+{
+    struct Record {
+        const CharTable &table;
+        std::string events;
+        void Word(const Token &t)
+        {
+            events += std::string(t.start, t.bytes) + (t.upper ? "^" : "") + (t.number ? "#" : "") +
+                      std::to_string(t.chars) + " ";
+        }
+        void SentenceEnd() { events += "| "; }
+        void LineEnd(bool empty) { events += empty ? "[] " : "[-] "; }
+    };
+    const char *pieces[] = {"a", "river", "Word", "THE", "abcdefghijklmnopqrstuvwxyzabcdefghij",
+                            " ", " ", " ", "  ", ". ", "! ", "? ", ",", "\n", "\n\n", "'", "-",
+                            "3", "1990", "3.5", "\t", "\xc3\xa9", "\xce\xa9", "\"", "(", "#"};
+    LanguageRules hyphenBreaks;
+    hyphenBreaks.hyphenBreaksWord = true;
+    LanguageRules edges;
+    edges.extraSymbolsWithin = U"'#";
+    edges.allowSymbolsAtStart = edges.allowSymbolsAtEnd = true;
+    std::mt19937 rng(11);
+    for (const LanguageRules &rules : {LanguageRules{}, hyphenBreaks, edges}) {
+        const auto table = CharTableFor(rules);
+        ASSERT_TRUE(table->PlainAsciiLetters());
+        for (int round = 0; round < 300; ++round) {
+            // Mostly plain words and blanks, as running text is, with the rest sprinkled in.
+            const size_t plainOnly = rng() % 3 == 0 ? 5 : std::size(pieces);
+            std::string text;
+            const size_t length = rng() % 700;
+            while (text.size() < length)
+                text += pieces[rng() % (rng() % 4 ? 5 + 3 : plainOnly)];
+            for (bool numbers : {true, false}) {
+                Record bytewise{*table, {}}, blockwise{*table, {}};
+                Tokenize(text, *table, numbers, rules, bytewise, false);
+                Tokenize(text, *table, numbers, rules, blockwise, true);
+                ASSERT_EQ(blockwise.events, bytewise.events) << text;
+            }
+        }
+    }
 }
 
 TEST(Decoding, EncodingsAndBinary)
