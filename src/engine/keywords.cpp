@@ -1,9 +1,9 @@
 #include "engine/compute.h"
 #include "engine/result_files.h"
+#include "engine/word_table.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace vb::engine {
 
@@ -15,12 +15,21 @@ bool ComputeKeywords(const WordListResult &study, const WordListResult &referenc
     out.referenceTokens = reference.overall.tokensUsed;
     out.studyTexts = uint32_t(std::max<size_t>(study.header.texts.size(), study.perText.size()));
     const double n1 = double(out.studyTokens), n2 = double(out.referenceTokens);
-    std::unordered_map<std::string_view, uint64_t> ref;
-    ref.reserve(reference.entries.size() * 2);
-    for (const auto &e : reference.entries)
-        ref[e.word] += e.freq;
-    std::unordered_map<std::string_view, bool> inStudy;
-    inStudy.reserve(study.entries.size() * 2);
+    // The reference words by id, their frequencies summed (a list may hold a word twice).
+    WordTable ref(reference.entries.size());
+    std::vector<uint64_t> refFreq;
+    std::vector<uint32_t> refIds; // per reference entry
+    refFreq.reserve(reference.entries.size());
+    refIds.reserve(reference.entries.size());
+    for (const auto &e : reference.entries) {
+        bool inserted = false;
+        const uint32_t id = ref.FindOrInsert(e.word, inserted);
+        if (inserted)
+            refFreq.push_back(0);
+        refFreq[id] += e.freq;
+        refIds.push_back(id);
+    }
+    std::vector<char> inStudy(refFreq.size(), 0);
     std::vector<KeywordEntry> positive, negative;
     auto consider = [&](const std::string &word, uint64_t f1, uint32_t texts, uint64_t f2) {
         KeywordEntry e;
@@ -50,14 +59,15 @@ bool ComputeKeywords(const WordListResult &study, const WordListResult &referenc
         }
     };
     for (const auto &e : study.entries) {
-        inStudy[e.word] = true;
-        auto it = ref.find(e.word);
-        consider(e.word, e.freq, e.texts, it == ref.end() ? 0 : it->second);
+        const uint32_t id = ref.Find(e.word);
+        if (id != WordTable::kNone)
+            inStudy[id] = 1;
+        consider(e.word, e.freq, e.texts, id == WordTable::kNone ? 0 : refFreq[id]);
     }
     if (!ks.excludeNegative)
-        for (const auto &e : reference.entries)
-            if (!inStudy.count(e.word))
-                consider(e.word, 0, 0, e.freq);
+        for (size_t i = 0; i < reference.entries.size(); ++i)
+            if (!inStudy[refIds[i]])
+                consider(reference.entries[i].word, 0, 0, reference.entries[i].freq);
     auto order = [](const KeywordEntry &a, const KeywordEntry &b) {
         return a.keyness != b.keyness ? a.keyness > b.keyness : a.word < b.word;
     };

@@ -69,6 +69,15 @@ public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     WordTable() { Rehash(1024); }
+    // Room for `expected` keys without growing.
+    explicit WordTable(size_t expected)
+    {
+        size_t n = 1024;
+        while (n * 3 < expected * 4 + 4)
+            n *= 2;
+        Rehash(n);
+        m_offsets.reserve(expected + 1);
+    }
 
     // The id of `key`, inserting it when new (`inserted` tells which).
     uint32_t FindOrInsert(std::string_view key, bool &inserted)
