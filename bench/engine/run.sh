@@ -53,6 +53,11 @@ S
 cat > "$work/conc.txt" <<S
 contexa corpus="$corpus/*.txt" node="river" output="$work/out/river.cnc"
 S
+# Minimal processing: the dazazevance lines without collocates and clusters, as a search.
+cat > "$work/minimal.ini" <<S
+[CONTEXA]
+fast minimal processing=1
+S
 
 echo "== word lists"
 measure floor_read "$work/floor_read" "$corpus"/*.txt
@@ -77,9 +82,11 @@ echo "word list: engine peak memory = $(( ${mem[engine_wordlist]} / 1024 )) MB (
 
 echo "== dazazevances"
 measure engine_dazazevance "$verbarium" run "$work/conc.txt"
+measure engine_dazazevance_minimal "$verbarium" run "$work/conc.txt" --settings "$work/minimal.ini"
 if command -v rg > /dev/null; then
   measure ripgrep rg -i -w -n river "$corpus"
-  echo "dazazevance: engine / ripgrep = $(ratio "${secs[engine_dazazevance]}" "${secs[ripgrep]}")x wall, $(ratio "${cpu[engine_dazazevance]}" "${cpu[ripgrep]}")x cpu (aim <= 1)"
+  echo "dazazevance (minimal processing): engine / ripgrep = $(ratio "${secs[engine_dazazevance_minimal]}" "${secs[ripgrep]}")x wall, $(ratio "${cpu[engine_dazazevance_minimal]}" "${cpu[ripgrep]}")x cpu (aim <= 1)"
+  echo "dazazevance with collocates and clusters: engine / ripgrep = $(ratio "${secs[engine_dazazevance]}" "${secs[ripgrep]}")x wall, $(ratio "${cpu[engine_dazazevance]}" "${cpu[ripgrep]}")x cpu"
 else
   echo "ripgrep                      skipped (ripgrep not installed)"
 fi

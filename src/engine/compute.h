@@ -54,8 +54,27 @@ public:
             Classify(id);
         return id;
     }
+    // The ids of the words of a plain block (see TakesPlainBlocks), lower-cased 64 bytes at a
+    // time (blanks stay blanks): f(offset in the block, bytes, id) for each in text order.
+    template <class F>
+    void PlainWordIds(const char *block, uint64_t starts, uint64_t ends, uint64_t upper, F &&f)
+    {
+        char folded[64];
+        const char *keys = block;
+        if (upper && !m_caseSensitive) {
+            for (int i = 0; i < 64; ++i)
+                folded[i] = char(block[i] | 0x20);
+            keys = folded;
+        }
+        while (starts) {
+            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            const auto bytes = uint32_t(last - first + 1);
+            f(uint32_t(first), bytes, Id(std::string_view(keys + first, bytes)));
+        }
+    }
     size_t Size() const { return m_words.Size(); }
-    bool CaseSensitive() const { return m_caseSensitive; }
     std::string_view Key(uint32_t id) const { return m_words.Key(id); }
     uint8_t Flags(uint32_t id) const { return m_flags[id]; }
     uint32_t Head(uint32_t id) const { return m_head[id]; }

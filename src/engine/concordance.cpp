@@ -127,6 +127,13 @@ struct Sink {
     {
         tokens.push_back({uint32_t(t.start - base), t.bytes, vocab.Id(t)});
     }
+    void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
+    {
+        const auto at = uint32_t(block - base);
+        vocab.PlainWordIds(block, starts, ends, upper, [&](uint32_t first, uint32_t bytes, uint32_t id) {
+            tokens.push_back({at + first, bytes, id});
+        });
+    }
     void SentenceEnd() { sentenceStarts.push_back(uint32_t(tokens.size())); }
     void LineEnd(bool empty)
     {

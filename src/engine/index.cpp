@@ -23,6 +23,14 @@ struct IndexSink {
         ids.push_back(vocab.Id(t));
         offsets.push_back(uint32_t(t.start - base));
     }
+    void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
+    {
+        const auto at = uint32_t(block - base);
+        vocab.PlainWordIds(block, starts, ends, upper, [&](uint32_t first, uint32_t, uint32_t id) {
+            ids.push_back(id);
+            offsets.push_back(at + first);
+        });
+    }
     void SentenceEnd()
     {
         if (!ids.empty() && ids.back() != CorpusIndex::kSentenceBreak)

@@ -20,23 +20,12 @@ struct TextSink {
         ids.push_back(vocab.Id(t));
         CountLength(t.chars);
     }
-    // Plain ASCII words: lower-cased 64 bytes at a time (blanks stay blanks), then looked up.
     void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
     {
-        char folded[64];
-        if (upper && !vocab.CaseSensitive()) {
-            for (int i = 0; i < 64; ++i)
-                folded[i] = char(block[i] | 0x20);
-            block = folded;
-        }
-        while (starts) {
-            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            const auto bytes = uint32_t(last - first + 1);
-            ids.push_back(vocab.Id(std::string_view(block + first, bytes)));
+        vocab.PlainWordIds(block, starts, ends, upper, [&](uint32_t, uint32_t bytes, uint32_t id) {
+            ids.push_back(id);
             CountLength(bytes);
-        }
+        });
     }
     void CountLength(uint32_t len)
     {
