@@ -50,6 +50,15 @@ S
 cat > "$work/keywords.txt" <<S
 salient tallier="$work/out/study.lst" refcorpus="$work/out/all.lst" output="$work/out/kw.kws"
 S
+# Key words of every text against the whole corpus: one word list per text first.
+mkdir -p "$work/pertext" "$work/pertext-txt"
+cat > "$work/pertext.txt" <<S
+tallier corpus="$corpus/*.txt" output="$work/pertext/x.lst" 1_at_a_time="true"
+tallier corpus="$corpus/*.txt" output="$work/pertext-txt/x.txt" 1_at_a_time="true" TXT_format="true"
+S
+cat > "$work/keywords-pertext.txt" <<S
+salient tallier="$work/pertext/*.lst" refcorpus="$work/out/all.lst" output="$work/out/kw-pertext.kws" 1_at_a_time="true"
+S
 cat > "$work/conc.txt" <<S
 contexa corpus="$corpus/*.txt" node="river" output="$work/out/river.cnc"
 S
@@ -99,4 +108,8 @@ echo "== key words"
 "$verbarium" run "$work/study.txt" > /dev/null
 measure engine_keywords "$verbarium" run "$work/keywords.txt"
 measure python_loglikelihood "$py" "$here/py_keywords.py" "$work/out/study.txt" "$work/out/all.txt"
-echo "key words: python / engine = $(ratio "${secs[python_loglikelihood]}" "${secs[engine_keywords]}")x wall, $(ratio "${cpu[python_loglikelihood]}" "${cpu[engine_keywords]}")x cpu (aim >= 20)"
+echo "key words of one list: python / engine = $(ratio "${secs[python_loglikelihood]}" "${secs[engine_keywords]}")x wall, $(ratio "${cpu[python_loglikelihood]}" "${cpu[engine_keywords]}")x cpu (both mostly process start)"
+"$verbarium" run "$work/pertext.txt" > /dev/null
+measure engine_keywords_pertext "$verbarium" run "$work/keywords-pertext.txt"
+measure python_loglikelihood_pertext "$py" "$here/py_keywords.py" "$work"/pertext-txt/*.txt "$work/out/all.txt"
+echo "key words of $files texts: python / engine = $(ratio "${secs[python_loglikelihood_pertext]}" "${secs[engine_keywords_pertext]}")x wall, $(ratio "${cpu[python_loglikelihood_pertext]}" "${cpu[engine_keywords_pertext]}")x cpu (aim >= 20)"

@@ -100,6 +100,22 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
 bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &searchWords,
                         ConcResult &out, std::string &error);
 
+// A reference word list prepared for key words: its words looked up once, shared (read
+// only) by any number of study lists, on any thread.
+class KeywordReference {
+public:
+    explicit KeywordReference(const WordListResult &reference);
+    void Compute(const WordListResult &study, const KeywordSettings &settings,
+                 KeywordResult &out) const;
+
+private:
+    const WordListResult &m_reference;
+    WordTable m_words;
+    std::vector<uint64_t> m_freq;       // by id, a word's entries summed
+    std::vector<uint32_t> m_ids;        // by reference entry
+    std::vector<uint64_t> m_entryFreq;  // by reference entry, beside the id for the scans
+};
+
 bool ComputeKeywords(const WordListResult &study, const WordListResult &reference,
                      const KeywordSettings &settings, KeywordResult &out);
 

@@ -1,39 +1,86 @@
 #include "engine/compute.h"
 #include "engine/result_files.h"
-#include "engine/word_table.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace vb::engine {
 
+namespace {
+
+// A score (chi-square with one degree of freedom) below which the p value is certainly above
+// maxP: a little under the point where it crosses maxP, so rounding never rejects a word the
+// exact p value would keep.
+double ScoreBelowWhichPExceeds(double maxP)
+{
+    if (!(maxP < 1.0))
+        return -1.0;
+    double lo = 0, hi = 1;
+    while (stats::PValueChi1(hi) > maxP && hi < 1e6)
+        hi *= 2;
+    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+        const double mid = (lo + hi) / 2;
+        (stats::PValueChi1(mid) > maxP ? lo : hi) = mid;
+    }
+    return lo * (1 - 1e-9);
+}
+
+} // namespace
+
+KeywordReference::KeywordReference(const WordListResult &reference)
+    : m_reference(reference), m_words(reference.entries.size())
+{
+    m_freq.reserve(reference.entries.size());
+    m_ids.reserve(reference.entries.size());
+    m_entryFreq.reserve(reference.entries.size());
+    for (const auto &e : reference.entries) {
+        bool inserted = false;
+        const uint32_t id = m_words.FindOrInsert(e.word, inserted);
+        if (inserted)
+            m_freq.push_back(0);
+        m_freq[id] += e.freq;
+        m_ids.push_back(id);
+        m_entryFreq.push_back(e.freq);
+    }
+}
+
 bool ComputeKeywords(const WordListResult &study, const WordListResult &reference,
                      const KeywordSettings &ks, KeywordResult &out)
 {
+    KeywordReference(reference).Compute(study, ks, out);
+    return true;
+}
+
+void KeywordReference::Compute(const WordListResult &study, const KeywordSettings &ks,
+                               KeywordResult &out) const
+{
+    const WordListResult &reference = m_reference;
     out.entries.clear();
     out.studyTokens = study.overall.tokensUsed;
     out.referenceTokens = reference.overall.tokensUsed;
     out.studyTexts = uint32_t(std::max<size_t>(study.header.texts.size(), study.perText.size()));
     const double n1 = double(out.studyTokens), n2 = double(out.referenceTokens);
-    // The reference words by id, their frequencies summed (a list may hold a word twice).
-    WordTable ref(reference.entries.size());
-    std::vector<uint64_t> refFreq;
-    std::vector<uint32_t> refIds; // per reference entry
-    refFreq.reserve(reference.entries.size());
-    refIds.reserve(reference.entries.size());
-    for (const auto &e : reference.entries) {
-        bool inserted = false;
-        const uint32_t id = ref.FindOrInsert(e.word, inserted);
-        if (inserted)
-            refFreq.push_back(0);
-        refFreq[id] += e.freq;
-        refIds.push_back(id);
-    }
-    std::vector<char> inStudy(refFreq.size(), 0);
-    std::vector<KeywordEntry> positive, negative;
+    std::vector<char> inStudy(m_freq.size(), 0);
+    std::vector<KeywordEntry> positiveEntries, negativeEntries;
+    const double critical = ScoreBelowWhichPExceeds(ks.maxP);
     auto consider = [&](const std::string &word, uint64_t f1, uint32_t texts, uint64_t f2) {
+        // The filters that need no statistic first (the direction is KeyWord's own rule), then
+        // the score alone, on which most words fail, before the other statistics.
+        const bool positive = (n1 > 0 ? double(f1) / n1 : 0) >= (n2 > 0 ? double(f2) / n2 : 0);
+        if (positive) {
+            if (int64_t(f1) < ks.minFreq)
+                return;
+            const double pctTexts = out.studyTexts ? 100.0 * texts / out.studyTexts : 100.0;
+            if (pctTexts + 1e-9 < ks.minPercentTexts)
+                return;
+        } else if (ks.excludeNegative || int64_t(f2) < ks.minFreq) {
+            return;
+        }
+        const double a = double(f1), b = double(f2);
+        const double c = std::max(0.0, n1 - a), d = std::max(0.0, n2 - b);
+        if ((ks.statistic == 1 ? stats::ChiSquare4(a, b, c, d) : stats::LogLikelihood4(a, b, c, d)) < critical)
+            return;
         KeywordEntry e;
-        e.word = word;
         e.freq = f1;
         e.refFreq = f2;
         e.texts = texts;
@@ -45,42 +92,32 @@ bool ComputeKeywords(const WordListResult &study, const WordListResult &referenc
         e.keyness = e.k.positive ? score : -score;
         if (e.p > ks.maxP || e.k.bic < ks.minBIC || std::fabs(e.k.logRatio) < ks.minLogRatio)
             return;
-        if (e.k.positive) {
-            if (int64_t(f1) < ks.minFreq)
-                return;
-            const double pctTexts = out.studyTexts ? 100.0 * texts / out.studyTexts : 100.0;
-            if (pctTexts + 1e-9 < ks.minPercentTexts)
-                return;
-            positive.push_back(std::move(e));
-        } else if (!ks.excludeNegative) {
-            if (int64_t(f2) < ks.minFreq)
-                return;
-            negative.push_back(std::move(e));
-        }
+        e.word = word;
+        (positive ? positiveEntries : negativeEntries).push_back(std::move(e));
     };
     for (const auto &e : study.entries) {
-        const uint32_t id = ref.Find(e.word);
+        const uint32_t id = m_words.Find(e.word);
         if (id != WordTable::kNone)
             inStudy[id] = 1;
-        consider(e.word, e.freq, e.texts, id == WordTable::kNone ? 0 : refFreq[id]);
+        consider(e.word, e.freq, e.texts, id == WordTable::kNone ? 0 : m_freq[id]);
     }
     if (!ks.excludeNegative)
-        for (size_t i = 0; i < reference.entries.size(); ++i)
-            if (!inStudy[refIds[i]])
-                consider(reference.entries[i].word, 0, 0, reference.entries[i].freq);
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            if (!inStudy[m_ids[i]] && int64_t(m_entryFreq[i]) >= ks.minFreq)
+                consider(reference.entries[i].word, 0, 0, m_entryFreq[i]);
     auto order = [](const KeywordEntry &a, const KeywordEntry &b) {
         return a.keyness != b.keyness ? a.keyness > b.keyness : a.word < b.word;
     };
-    std::sort(positive.begin(), positive.end(), order);
-    std::sort(negative.begin(), negative.end(), order);
+    std::sort(positiveEntries.begin(), positiveEntries.end(), order);
+    std::sort(negativeEntries.begin(), negativeEntries.end(), order);
     const size_t want = size_t(std::max(0, ks.maxWanted));
-    if (positive.size() > want)
-        positive.resize(want);
-    if (negative.size() > want)
-        negative.erase(negative.begin(), negative.end() - std::ptrdiff_t(want));
-    out.entries = std::move(positive);
-    out.entries.insert(out.entries.end(), std::make_move_iterator(negative.begin()),
-                       std::make_move_iterator(negative.end()));
+    if (positiveEntries.size() > want)
+        positiveEntries.resize(want);
+    if (negativeEntries.size() > want)
+        negativeEntries.erase(negativeEntries.begin(), negativeEntries.end() - std::ptrdiff_t(want));
+    out.entries = std::move(positiveEntries);
+    out.entries.insert(out.entries.end(), std::make_move_iterator(negativeEntries.begin()),
+                       std::make_move_iterator(negativeEntries.end()));
     auto add = [&](const std::string &k, const std::string &v) { out.header.settings.emplace_back(k, v); };
     add("keyness statistic", ks.statistic == 1 ? "chi-square (Pearson, 4-cell, no Yates correction)"
                                                : "log-likelihood (G2, 4-cell contingency table)");
@@ -95,7 +132,6 @@ bool ComputeKeywords(const WordListResult &study, const WordListResult &referenc
     add("negative key words", ks.excludeNegative ? "excluded" : "included");
     add("study tokens", std::to_string(out.studyTokens));
     add("reference tokens", std::to_string(out.referenceTokens));
-    return true;
 }
 
 } // namespace vb::engine

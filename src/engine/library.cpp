@@ -468,26 +468,42 @@ bool Library::ComputeSalient(bool oneAtATime, uint8_t /*format*/, const std::str
     } else {
         studies.push_back(wordlistFile);
     }
-    for (size_t i = 0; i < studies.size(); ++i) {
-        if (m_stop.load())
-            return false;
+    // The study lists are read and compared on all threads against one prepared reference;
+    // results, and the lists that could not be read, keep the order of the lists.
+    const KeywordReference prepared(reference);
+    std::vector<KeywordResult> results(studies.size());
+    std::vector<std::string> errors(studies.size());
+    std::vector<char> read(studies.size(), 0);
+    ComputeContext ctx;
+    ctx.stop = &m_stop;
+    ctx.threads = m_threads;
+    ctx.progress = [this](size_t done, size_t total) {
+        if (m_bar)
+            m_bar(total ? int(done * 100 / total) : 100);
+    };
+    const bool finished = RunParallel(ctx, studies.size(), [&](size_t i, int) {
         WordListResult study;
-        if (!ReadWordListFile(studies[i], study, error)) {
-            if (studies.size() == 1)
-                return Fail(error);
-            m_skipped.push_back(error);
-            continue;
-        }
-        KeywordResult r;
+        if (!ReadWordListFile(studies[i], study, errors[i]))
+            return;
+        KeywordResult &r = results[i];
         r.header.created = CurrentTimeIso();
         r.header.texts = study.header.texts;
         r.studyList = studies[i];
         r.referenceList = referenceFile;
-        ComputeKeywords(study, reference, m_settings.keywords, r);
-        m_keywords.push_back(std::move(r));
+        prepared.Compute(study, m_settings.keywords, r);
+        read[i] = 1;
+    });
+    if (!finished)
+        return false;
+    if (studies.size() == 1 && !read[0])
+        return Fail(errors[0]);
+    for (size_t i = 0; i < studies.size(); ++i) {
+        if (!read[i]) {
+            m_skipped.push_back(errors[i]);
+            continue;
+        }
+        m_keywords.push_back(std::move(results[i]));
         m_keywordSources.push_back(studies[i]);
-        if (m_bar)
-            m_bar(int((i + 1) * 100 / studies.size()));
     }
     if (m_keywords.empty())
         return Fail("no word list could be read");

@@ -224,14 +224,13 @@ bool ParseWordList(std::string_view data, WordListResult &r, std::string &error)
     r.entries.clear();
     r.entries.reserve(size_t(m));
     for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
-        WordEntry e;
+        WordEntry &e = r.entries.emplace_back();
         e.word = rd.Str();
         e.freq = rd.U64();
         e.texts = rd.U32();
         e.dispersion = rd.F64();
         e.matched = rd.U8() != 0;
         e.lemmas = rd.Str();
-        r.entries.push_back(std::move(e));
     }
     if (!rd.Ok())
         return Damaged(error);

@@ -357,6 +357,61 @@ TEST(WordList, PlainRunsCountAsASimpleSplitDoes)
     EXPECT_EQ(got, expected);
 }
 
+// Key words of many study lists at once: the same as one list at a time, in the lists' order
+// on one thread or two, a damaged list skipped in its place.
+TEST(KeyWords, ManyStudyListsAgainstOneReference)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WordListResult ref;
+    ref.overall.tokensUsed = 50000;
+    for (int w = 0; w < 300; ++w)
+        ref.entries.push_back({"w" + std::to_string(w), uint64_t(1000 / (w + 1) + 1), 1, 1, false, ""});
+    std::string error;
+    ASSERT_TRUE(WriteWordListFile(ref, d + "/ref.lst", error)) << error;
+    std::vector<WordListResult> studies(7);
+    for (size_t i = 0; i < studies.size(); ++i) {
+        auto &st = studies[i];
+        st.overall.tokensUsed = 3000 + 500 * i;
+        st.header.texts = {"t" + std::to_string(i)};
+        for (int w = 0; w < 300; w += int(i) + 1)
+            st.entries.push_back({"w" + std::to_string(w), uint64_t((w * 7 + i * 13) % 90 + 1), 1, 1, false, ""});
+        st.entries.push_back({"only" + std::to_string(i), 40, 1, 1, false, ""});
+        ASSERT_TRUE(WriteWordListFile(st, d + "/s" + std::to_string(i) + ".lst", error)) << error;
+    }
+    WriteFile(d + "/s3b.lst", "VBRESULT damaged");
+    KeywordSettings ks;
+    ks.maxP = 0.5;
+    ks.minFreq = 1;
+    ks.minPercentTexts = 0;
+    std::string got[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        Library lib;
+        lib.SetThreads(threads);
+        lib.Settings().keywords = ks;
+        ASSERT_TRUE(lib.ComputeSalient(true, 4, d + "/s*.lst", d + "/ref.lst"));
+        ASSERT_EQ(lib.Keywords().size(), studies.size());
+        ASSERT_EQ(lib.SkippedTexts().size(), 1u);
+        EXPECT_NE(lib.SkippedTexts()[0].find("s3b.lst"), std::string::npos);
+        std::string &s = got[threads - 1];
+        for (size_t i = 0; i < studies.size(); ++i) {
+            const KeywordResult &k = lib.Keywords()[i];
+            EXPECT_EQ(k.studyList, d + "/s" + std::to_string(i) + ".lst");
+            KeywordResult alone;
+            ComputeKeywords(studies[i], ref, ks, alone);
+            ASSERT_EQ(k.entries.size(), alone.entries.size()) << i;
+            EXPECT_GT(k.entries.size(), 2u);
+            for (size_t e = 0; e < k.entries.size(); ++e) {
+                EXPECT_EQ(k.entries[e].word, alone.entries[e].word);
+                EXPECT_DOUBLE_EQ(k.entries[e].keyness, alone.entries[e].keyness);
+                s += k.entries[e].word + " ";
+            }
+            s += "\n";
+        }
+    }
+    EXPECT_EQ(got[0], got[1]);
+}
+
 TEST(Threads, OneAndTwoThreadsGiveIdenticalResults)
 {
     QTemporaryDir dir;
