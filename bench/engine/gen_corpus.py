@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a reproducible corpus of plain-text files with a Zipf-like vocabulary."""
+"""Writes a reproducible corpus of plain-text files with a Zipf-like vocabulary and a topic per file."""
 import os, random, sys
 
 out, files, mb = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
@@ -21,8 +21,13 @@ for f in range(files):
     if os.path.exists(path) and os.path.getsize(path) >= per_file:
         continue
     size, parts = 0, []
+    # Each text has its topic: 40 mid-frequency words of its own come up more often there,
+    # so that every text has key words against the whole corpus.
+    topic = vocab[1000 + 40 * f:1040 + 40 * f]
     while size < per_file:
         words = rng.choices(vocab, cum_weights=cum, k=1200)
+        for k in range(0, 1200, 50):
+            words[k] = rng.choice(topic)
         for s0 in range(0, 1200, 12):
             line = " ".join(words[s0:s0 + 12]).capitalize() + ". "
             if rng.random() < 0.1:

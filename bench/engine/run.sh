@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mb=${BENCH_MB:-200}
 files=${BENCH_FILES:-50}
 work="$build/bench-engine"
-corpus="$work/corpus-${mb}mb-${files}"
+corpus="$work/corpus-${mb}mb-${files}-topics"
 mkdir -p "$work/out"
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
@@ -111,5 +111,9 @@ measure python_loglikelihood "$py" "$here/py_keywords.py" "$work/out/study.txt" 
 echo "key words of one list: python / engine = $(ratio "${secs[python_loglikelihood]}" "${secs[engine_keywords]}")x wall, $(ratio "${cpu[python_loglikelihood]}" "${cpu[engine_keywords]}")x cpu (both mostly process start)"
 "$verbarium" run "$work/pertext.txt" > /dev/null
 measure engine_keywords_pertext "$verbarium" run "$work/keywords-pertext.txt"
-measure python_loglikelihood_pertext "$py" "$here/py_keywords.py" "$work"/pertext-txt/*.txt "$work/out/all.txt"
+lists=()
+for f in "$work"/pertext-txt/*.txt; do
+  case $f in *_lengths.txt|*_statistics.txt) ;; *) lists+=("$f") ;; esac
+done
+measure python_loglikelihood_pertext "$py" "$here/py_keywords.py" "${lists[@]}" "$work/out/all.txt"
 echo "key words of $files texts: python / engine = $(ratio "${secs[python_loglikelihood_pertext]}" "${secs[engine_keywords_pertext]}")x wall, $(ratio "${cpu[python_loglikelihood_pertext]}" "${cpu[engine_keywords_pertext]}")x cpu (aim >= 20)"

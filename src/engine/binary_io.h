@@ -48,14 +48,16 @@ public:
     uint64_t U64() { uint64_t v = 0; Raw(&v, 8); return v; }
     float F32() { float v = 0; Raw(&v, 4); return v; }
     double F64() { double v = 0; Raw(&v, 8); return v; }
-    std::string Str()
+    std::string Str() { return std::string(View()); }
+    // A string's bytes where they lie in the data.
+    std::string_view View()
     {
         uint32_t n = U32();
         if (!m_ok || n > Left()) {
             m_ok = false;
             return {};
         }
-        std::string s(m_data.substr(m_pos, n));
+        const std::string_view s = m_data.substr(m_pos, n);
         m_pos += n;
         return s;
     }

@@ -105,7 +105,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
 class KeywordReference {
 public:
     explicit KeywordReference(const WordListResult &reference);
-    void Compute(const WordListResult &study, const KeywordSettings &settings,
+    void Compute(const KeywordStudy &study, const KeywordSettings &settings,
                  KeywordResult &out) const;
 
 private:

@@ -44,26 +44,38 @@ KeywordReference::KeywordReference(const WordListResult &reference)
     }
 }
 
+KeywordStudy KeywordStudy::Of(const WordListResult &list)
+{
+    KeywordStudy s;
+    s.words.reserve(list.entries.size());
+    for (const auto &e : list.entries)
+        s.words.push_back({e.word, e.freq, e.texts});
+    s.tokensUsed = list.overall.tokensUsed;
+    s.texts = uint32_t(std::max<size_t>(list.header.texts.size(), list.perText.size()));
+    s.textNames = list.header.texts;
+    return s;
+}
+
 bool ComputeKeywords(const WordListResult &study, const WordListResult &reference,
                      const KeywordSettings &ks, KeywordResult &out)
 {
-    KeywordReference(reference).Compute(study, ks, out);
+    KeywordReference(reference).Compute(KeywordStudy::Of(study), ks, out);
     return true;
 }
 
-void KeywordReference::Compute(const WordListResult &study, const KeywordSettings &ks,
+void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings &ks,
                                KeywordResult &out) const
 {
     const WordListResult &reference = m_reference;
     out.entries.clear();
-    out.studyTokens = study.overall.tokensUsed;
+    out.studyTokens = study.tokensUsed;
     out.referenceTokens = reference.overall.tokensUsed;
-    out.studyTexts = uint32_t(std::max<size_t>(study.header.texts.size(), study.perText.size()));
+    out.studyTexts = study.texts;
     const double n1 = double(out.studyTokens), n2 = double(out.referenceTokens);
     std::vector<char> inStudy(m_freq.size(), 0);
     std::vector<KeywordEntry> positiveEntries, negativeEntries;
     const double critical = ScoreBelowWhichPExceeds(ks.maxP);
-    auto consider = [&](const std::string &word, uint64_t f1, uint32_t texts, uint64_t f2) {
+    auto consider = [&](std::string_view word, uint64_t f1, uint32_t texts, uint64_t f2) {
         // The filters that need no statistic first (the direction is KeyWord's own rule), then
         // the score alone, on which most words fail, before the other statistics.
         const bool positive = (n1 > 0 ? double(f1) / n1 : 0) >= (n2 > 0 ? double(f2) / n2 : 0);
@@ -95,7 +107,7 @@ void KeywordReference::Compute(const WordListResult &study, const KeywordSetting
         e.word = word;
         (positive ? positiveEntries : negativeEntries).push_back(std::move(e));
     };
-    for (const auto &e : study.entries) {
+    for (const auto &e : study.words) {
         const uint32_t id = m_words.Find(e.word);
         if (id != WordTable::kNone)
             inStudy[id] = 1;

@@ -482,12 +482,13 @@ bool Library::ComputeSalient(bool oneAtATime, uint8_t /*format*/, const std::str
             m_bar(total ? int(done * 100 / total) : 100);
     };
     const bool finished = RunParallel(ctx, studies.size(), [&](size_t i, int) {
-        WordListResult study;
-        if (!ReadWordListFile(studies[i], study, errors[i]))
+        std::string bytes;
+        KeywordStudy study;
+        if (!ReadKeywordStudyFile(studies[i], bytes, study, errors[i]))
             return;
         KeywordResult &r = results[i];
         r.header.created = CurrentTimeIso();
-        r.header.texts = study.header.texts;
+        r.header.texts = std::move(study.textNames);
         r.studyList = studies[i];
         r.referenceList = referenceFile;
         prepared.Compute(study, m_settings.keywords, r);

@@ -3,6 +3,7 @@
 #include "engine/binary_io.h"
 #include "engine/text_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -203,7 +204,11 @@ bool WriteWordListFile(const WordListResult &r, const std::string &path, std::st
     return WriteFileAtomically(path, w.Data(), error);
 }
 
-bool ParseWordList(std::string_view data, WordListResult &r, std::string &error)
+namespace {
+
+// A word list's frame and statistics into r; then entries(reader, count) reads the entries.
+template <class Entries>
+bool ParseWordListWith(std::string_view data, WordListResult &r, std::string &error, Entries &&entries)
 {
     BinaryReader rd(data);
     if (!ReadFrame(rd, kKindWordList, r.header, error))
@@ -221,19 +226,61 @@ bool ParseWordList(std::string_view data, WordListResult &r, std::string &error)
     uint64_t m = rd.U64();
     if (!rd.CountFits(m, 29))
         return Damaged(error);
-    r.entries.clear();
-    r.entries.reserve(size_t(m));
-    for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
-        WordEntry &e = r.entries.emplace_back();
-        e.word = rd.Str();
-        e.freq = rd.U64();
-        e.texts = rd.U32();
-        e.dispersion = rd.F64();
-        e.matched = rd.U8() != 0;
-        e.lemmas = rd.Str();
-    }
+    entries(rd, m);
     if (!rd.Ok())
         return Damaged(error);
+    return true;
+}
+
+} // namespace
+
+bool ParseWordList(std::string_view data, WordListResult &r, std::string &error)
+{
+    return ParseWordListWith(data, r, error, [&](BinaryReader &rd, uint64_t m) {
+        r.entries.clear();
+        r.entries.reserve(size_t(m));
+        for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+            WordEntry &e = r.entries.emplace_back();
+            e.word = rd.Str();
+            e.freq = rd.U64();
+            e.texts = rd.U32();
+            e.dispersion = rd.F64();
+            e.matched = rd.U8() != 0;
+            e.lemmas = rd.Str();
+        }
+    });
+}
+
+bool ParseKeywordStudy(std::string_view data, KeywordStudy &study, std::string &error)
+{
+    WordListResult r;
+    const bool ok = ParseWordListWith(data, r, error, [&](BinaryReader &rd, uint64_t m) {
+        study.words.clear();
+        study.words.reserve(size_t(m));
+        for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
+            KeywordStudy::Word &w = study.words.emplace_back();
+            w.word = rd.View();
+            w.freq = rd.U64();
+            w.texts = rd.U32();
+            rd.Skip(8 + 1); // dispersion, matched
+            rd.View();      // lemmas
+        }
+    });
+    study.tokensUsed = r.overall.tokensUsed;
+    study.texts = uint32_t(std::max<size_t>(r.header.texts.size(), r.perText.size()));
+    study.textNames = std::move(r.header.texts);
+    return ok;
+}
+
+bool ReadKeywordStudyFile(const std::string &path, std::string &bytes, KeywordStudy &study,
+                          std::string &error)
+{
+    if (!ReadWhole(path, bytes, error))
+        return false;
+    if (!ParseKeywordStudy(bytes, study, error)) {
+        error = path + ": " + error;
+        return false;
+    }
     return true;
 }
 

@@ -39,6 +39,10 @@ bool ReadIndexFiles(const std::string &tokensPath, CorpusIndex &r, std::string &
 
 // In-memory forms, for the fuzz targets and tests.
 bool ParseWordList(std::string_view data, WordListResult &r, std::string &error);
+// A word list read for key words only: the words stay in `bytes`, which must outlive `study`.
+bool ParseKeywordStudy(std::string_view data, KeywordStudy &study, std::string &error);
+bool ReadKeywordStudyFile(const std::string &path, std::string &bytes, KeywordStudy &study,
+                          std::string &error);
 bool ParseConc(std::string_view data, ConcResult &r, std::string &error);
 bool ParseKeywords(std::string_view data, KeywordResult &r, std::string &error);
 bool ParseIndexTokens(std::string_view data, CorpusIndex &r, std::string &error);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,21 @@ struct KeywordEntry {
     double percent = 0, refPercent = 0;
     double keyness = 0, p = 1;
     stats::Keyness k;
+};
+
+// What key words need of a study word list: its words (views into the list's strings or
+// into the bytes of its file), frequencies and text counts.
+struct KeywordStudy {
+    struct Word {
+        std::string_view word;
+        uint64_t freq;
+        uint32_t texts;
+    };
+    std::vector<Word> words;
+    uint64_t tokensUsed = 0;
+    uint32_t texts = 0;
+    std::vector<std::string> textNames;
+    static KeywordStudy Of(const WordListResult &list);
 };
 
 struct KeywordResult {
