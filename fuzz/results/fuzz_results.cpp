@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string error;
     vb::engine::WordListResult list;
     vb::engine::ParseWordList(bytes, list, error);
+    vb::engine::KeywordStudy study;
+    vb::engine::ParseKeywordStudy(bytes, study, error);
     vb::engine::ConcResult conc;
     vb::engine::ParseConc(bytes, conc, error);
     vb::engine::KeywordResult keywords;
