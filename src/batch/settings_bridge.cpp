@@ -57,6 +57,21 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     t.headerEnd = Utf8(text.end_of_header, vbbuf::kMarkerChars);
     t.cutHeader = text.cut_header;
     t.sectionMarker = Utf8(text.markers[vbbuf::kStartOfSection], vbbuf::kMarkerChars);
+    // Sentences and paragraphs by the text format's markers; "auto" as the end-of-sentence
+    // marker is the automatic detection and no marker.
+    for (int m : {vbbuf::kEndOfSentence, vbbuf::kStartOfSentence}) {
+        const std::string marker = Utf8(text.markers[m], vbbuf::kMarkerChars);
+        if (!marker.empty() && QString::fromStdString(marker).compare(QStringLiteral("auto"), Qt::CaseInsensitive) != 0)
+            t.sentenceMarkers.push_back(marker);
+    }
+    for (int m : {vbbuf::kStartOfParagraph, vbbuf::kEndOfParagraph}) {
+        const std::string marker = Utf8(text.markers[m], vbbuf::kMarkerChars);
+        if (!marker.empty())
+            t.paragraphMarkers.push_back(marker);
+    }
+    t.language.sentencesByPunctuation = text.auto_sentence_detection || t.sentenceMarkers.empty();
+    t.language.paragraphsByMarks = !t.paragraphMarkers.empty();
+    t.language.structureMarks = !t.sentenceMarkers.empty() || !t.paragraphMarkers.empty();
     t.endOfTextMarker = vbbuf::GetSplitterEOTMarker().toStdString();
     const QString temp = runtime::my_temp_path();
     if (vbbuf::GetTagsExcludeWanted() > 0)

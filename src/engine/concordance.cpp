@@ -119,8 +119,10 @@ struct TokRec {
 struct Sink {
     Vocabulary &vocab;
     std::vector<TokRec> &tokens;
-    std::vector<uint32_t> &sentenceStarts;
-    std::vector<uint32_t> &lineStarts, &blockStarts;
+    std::vector<uint32_t> &sentenceEnds;
+    // Where each line, and each block of lines between empty lines, ends: the number of the
+    // first token after it.
+    std::vector<uint32_t> &lineEnds, &blockEnds;
     const char *base;
     bool sawEmpty = false, inBlock = false;
     void Word(const Token &t)
@@ -134,16 +136,16 @@ struct Sink {
             tokens.push_back({at + first, bytes, id});
         });
     }
-    void SentenceEnd() { sentenceStarts.push_back(uint32_t(tokens.size())); }
+    void SentenceEnd() { sentenceEnds.push_back(uint32_t(tokens.size())); }
     void LineEnd(bool empty)
     {
         if (empty) {
             sawEmpty = true;
+            if (inBlock)
+                blockEnds.push_back(uint32_t(tokens.size()));
             inBlock = false;
         } else {
-            lineStarts.push_back(uint32_t(tokens.size()));
-            if (!inBlock)
-                blockStarts.push_back(uint32_t(tokens.size()));
+            lineEnds.push_back(uint32_t(tokens.size()));
             inBlock = true;
         }
     }
@@ -368,7 +370,7 @@ std::string MakeContext(const std::string &text, uint32_t offset, uint32_t bytes
     }
     std::string out = text.substr(left, right - left);
     for (char &ch : out)
-        if (ch == '\n' || ch == '\r' || ch == '\t')
+        if (ch == '\n' || ch == '\r' || ch == '\t' || ch == kSentenceMark || ch == kParagraphMark)
             ch = ' ';
     hitStart = uint32_t(offset - left);
     return out;

@@ -120,6 +120,14 @@ void RecordTextSettings(const TextSettings &t, ResultHeader &h)
     add("header end", t.cutHeader ? t.headerEnd : "");
     add("end of text marker", t.endOfTextMarker);
     add("section marker", t.sectionMarker);
+    auto joined = [](const std::vector<std::string> &v) {
+        std::string s;
+        for (const auto &m : v)
+            s += (s.empty() ? "" : " | ") + m;
+        return s;
+    };
+    add("sentence markers", joined(t.sentenceMarkers));
+    add("paragraph markers", joined(t.paragraphMarkers));
     add("8-bit code page", t.ansiCodepage);
 }
 

@@ -15,6 +15,13 @@ struct LanguageRules {
     bool allowSymbolsAtEnd = false;                  // ... and end it
     bool hyphenBreaksWord = false;                   // false: "well-known" is one word
     std::string locale = "en";                       // ICU locale for case mapping
+    // The text format's structure: sentences end at . ! ? (automatic detection) or only at
+    // the sentence markers; paragraphs are told by empty lines, or only by the paragraph
+    // markers. The markers reach the scanner as kSentenceMark and kParagraphMark characters
+    // (text_source.h), which it reads as such only when `structureMarks` is set.
+    bool sentencesByPunctuation = true;
+    bool paragraphsByMarks = false;
+    bool structureMarks = false;
 };
 
 // How texts are read: encodings, mark-up, tokens.
@@ -30,6 +37,8 @@ struct TextSettings {
     bool cutHeader = true;
     std::string endOfTextMarker;   // text ends at its first occurrence ("" none)
     std::string sectionMarker;     // start of a section, e.g. "<chapter" ("" none)
+    // The text format's markers that start or end a sentence, and a paragraph (none empty).
+    std::vector<std::string> sentenceMarkers, paragraphMarkers;
     std::string tagsToExcludeFile; // swap file of mark-up stretches to drop ("" none)
     std::string entitiesFile;      // swap file of entities to translate ("" none)
     std::string ansiCodepage = "windows-1252"; // 8-bit texts without a UTF-8 form

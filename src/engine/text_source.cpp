@@ -577,6 +577,55 @@ bool MarkupLists::Load(const TextSettings &settings, std::string &reason)
     return reason.empty();
 }
 
+namespace {
+
+// Each occurrence of a sentence or paragraph marker becomes its mark character, before any
+// mark-up is taken out (markers such as "<s>" look like tags). The longest marker wins where
+// two start at the same place.
+void MarkStructure(std::string &text, const TextSettings &settings)
+{
+    if (settings.sentenceMarkers.empty() && settings.paragraphMarkers.empty())
+        return;
+    std::vector<std::pair<std::string_view, char>> markers;
+    for (const auto &m : settings.sentenceMarkers)
+        if (!m.empty())
+            markers.emplace_back(m, kSentenceMark);
+    for (const auto &m : settings.paragraphMarkers)
+        if (!m.empty())
+            markers.emplace_back(m, kParagraphMark);
+    std::sort(markers.begin(), markers.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    std::string firsts;
+    for (const auto &m : markers)
+        if (firsts.find(m.first[0]) == std::string::npos)
+            firsts.push_back(m.first[0]);
+    for (char &c : text)
+        if (c == kSentenceMark || c == kParagraphMark)
+            c = ' ';
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0, pos = 0;
+    while ((pos = text.find_first_of(firsts, pos)) != std::string::npos) {
+        const auto hit = std::find_if(markers.begin(), markers.end(), [&](const auto &m) {
+            return text.compare(pos, m.first.size(), m.first) == 0;
+        });
+        if (hit == markers.end()) {
+            ++pos;
+            continue;
+        }
+        out.append(text, copied, pos - copied);
+        out.push_back(hit->second);
+        pos += hit->first.size();
+        copied = pos;
+    }
+    if (copied == 0)
+        return;
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
+}
+
+} // namespace
+
 void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLists &lists,
                  std::vector<SectionMark> *sections)
 {
@@ -590,6 +639,7 @@ void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLi
         if (at != std::string::npos)
             text.resize(at);
     }
+    MarkStructure(text, settings);
     for (const auto &st : lists.exclude) {
         size_t pos = 0;
         std::string out;

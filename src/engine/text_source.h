@@ -52,9 +52,16 @@ struct SectionMark {
     size_t offset = 0;
 };
 
+// The characters that stand for the text format's sentence and paragraph markers in a cleaned
+// text (information separators, which texts do not otherwise hold: any already there become
+// blanks when markers are in use).
+constexpr char kSentenceMark = '\x1E';
+constexpr char kParagraphMark = '\x1D';
+
 // Applies the mark-up rules of the text settings to a UTF-8 text in place: header cut,
-// end-of-text marker, stretches to exclude, entities, tags to ignore (each replaced by one
-// blank). Section marks are collected when the settings name a section marker.
+// end-of-text marker, sentence and paragraph markers (each replaced by its mark character),
+// stretches to exclude, entities, tags to ignore (each replaced by one blank). Section marks
+// are collected when the settings name a section marker.
 void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLists &lists,
                  std::vector<SectionMark> *sections);
 

@@ -173,7 +173,26 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
         const bool startsWord = (cls & (kLetter | kDigit)) ||
                                 ((cls & kExtra) && rules.allowSymbolsAtStart);
         if (!startsWord) {
-            if (cls & kNewline) {
+            if (rules.structureMarks && (c == char32_t(kSentenceMark) || c == char32_t(kParagraphMark))) {
+                // A marker of the text format: the sentence ends; for a paragraph marker the
+                // line (and with it the paragraph) ends too.
+                if (wordsInSentence) {
+                    sink.SentenceEnd();
+                    wordsInSentence = 0;
+                }
+                if (c == char32_t(kParagraphMark) && rules.paragraphsByMarks) {
+                    if (wordsInLine)
+                        sink.LineEnd(false);
+                    sink.LineEnd(true);
+                    wordsInLine = 0;
+                    lineEmptySoFar = true;
+                }
+                p += len;
+                continue;
+            }
+            if ((cls & kNewline) && rules.paragraphsByMarks) {
+                // Lines do not make paragraphs: a line break is a blank.
+            } else if (cls & kNewline) {
                 if (wordsInLine)
                     sink.LineEnd(false);
                 else if (lineEmptySoFar)
@@ -182,7 +201,7 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
                 lineEmptySoFar = true;
             } else if (cls & kSentenceEnd) {
                 lineEmptySoFar = false;
-                if (wordsInSentence) {
+                if (wordsInSentence && rules.sentencesByPunctuation) {
                     // Look past blanks, quotes and brackets: a lower-case letter next means
                     // an abbreviation, not the end of a sentence.
                     const char *q = p + len;

@@ -211,9 +211,15 @@ void Header(const ComputeContext &ctx, ResultHeader &h)
     add("subtract stop-listed words from tokens", wl.subtractStopList ? "yes" : "no");
     add("lemma list", ctx.lemmaList ? ctx.lemmaList->fileName : "");
     add("match list", ctx.matchList ? ctx.matchList->fileName : "");
-    add("sentences", "end at . ! ? (and their counterparts in other scripts) unless a lower-case "
-                     "letter follows");
-    add("paragraphs", "separated by empty lines; one per line in texts without empty lines");
+    const auto &rules = ctx.settings.text.language;
+    const std::string atMarkers = rules.structureMarks ? " and at the sentence markers" : "";
+    add("sentences", rules.sentencesByPunctuation
+                         ? "end at . ! ? (and their counterparts in other scripts) unless a "
+                           "lower-case letter follows" + atMarkers
+                         : "end at the sentence and paragraph markers");
+    add("paragraphs", rules.paragraphsByMarks
+                          ? "end at the paragraph markers"
+                          : "separated by empty lines; one per line in texts without empty lines");
 }
 
 bool PassFilters(const WordlistSettings &wl, const WordEntry &e)

@@ -226,6 +226,28 @@ TEST_F(ScriptRun, MinimalProcessingKeepsTheLinesAndDropsCollocates)
     EXPECT_EQ(run({"run", P("cli.txt"), "--settings", P("none.ini")}), 2);
 }
 
+// The text format's markers reach the engine: "auto" is automatic detection and no marker;
+// a sentence marker of its own turns the automatic detection off.
+TEST_F(ScriptRun, TextFormatMarkersReachTheEngine)
+{
+    auto settings = [] { return EngineSettingsFromBuffer(0).text; };
+    EXPECT_TRUE(settings().sentenceMarkers.empty());
+    EXPECT_TRUE(settings().language.sentencesByPunctuation);
+    EXPECT_FALSE(settings().language.structureMarks);
+    vbbuf::SetStandardTextMarkers(vbbuf::kEndOfSentence, "</s>");
+    vbbuf::SetStandardTextMarkers(vbbuf::kStartOfParagraph, "<p>");
+    auto t = settings();
+    EXPECT_EQ(t.sentenceMarkers, std::vector<std::string>{"</s>"});
+    EXPECT_EQ(t.paragraphMarkers, std::vector<std::string>{"<p>"});
+    EXPECT_FALSE(t.language.sentencesByPunctuation);
+    EXPECT_TRUE(t.language.paragraphsByMarks);
+    EXPECT_TRUE(t.language.structureMarks);
+    vbbuf::SetStandardTextMarkers(vbbuf::kEndOfSentence, "AUTO");
+    t = settings();
+    EXPECT_TRUE(t.sentenceMarkers.empty());
+    EXPECT_TRUE(t.language.sentencesByPunctuation);
+}
+
 TEST_F(ScriptRun, FailuresEndOnlyTheirCommand)
 {
     const QString script = QStringLiteral(

@@ -412,6 +412,52 @@ TEST(KeyWords, ManyStudyListsAgainstOneReference)
     EXPECT_EQ(got[0], got[1]);
 }
 
+// Sentences and paragraphs by the text format's markers: punctuation and line breaks stop
+// counting, markers that look like tags are still seen, and no marker shows in a context.
+TEST(TextStructure, SentencesAndParagraphsByMarkers)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WriteFile(d + "/m.txt", "<p><s>Mr. Smith came. He sat</s><s>down here</s>\n\n"
+                            "<p><s>Again. yes\nno</s>\x1e");
+    struct Case {
+        bool markers;
+        uint64_t sentences, paragraphs;
+        uint64_t hereSentence, noSentence, noParagraph;
+    } cases[] = {
+        {true, 3, 2, 2, 3, 2},
+        // "Mr." and "came." end sentences, "Again." does not (a lower-case letter follows);
+        // "no" is on the second line of the second block of lines.
+        {false, 3, 2, 3, 3, 2},
+    };
+    for (const auto &c : cases) {
+        Library lib;
+        lib.AddAllFiles(d + "/*.txt", "", false);
+        auto &t = lib.Settings().text;
+        if (c.markers) {
+            t.sentenceMarkers = {"<s>"};
+            t.paragraphMarkers = {"<p>"};
+            t.language.sentencesByPunctuation = false;
+            t.language.paragraphsByMarks = true;
+            t.language.structureMarks = true;
+        }
+        ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
+        const auto &w = *lib.Wordlist();
+        EXPECT_EQ(w.overall.tokens, 10u) << c.markers;
+        EXPECT_EQ(w.overall.sentences, c.sentences) << c.markers;
+        EXPECT_EQ(w.overall.paragraphs, c.paragraphs) << c.markers;
+        lib.AddASearchWord("here/no", 0);
+        ASSERT_TRUE(lib.ComputeDazazevance(false, 4));
+        const auto &lines = lib.Conc()->lines;
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].sentence, c.hereSentence) << c.markers;
+        EXPECT_EQ(lines[1].sentence, c.noSentence) << c.markers;
+        EXPECT_EQ(lines[1].paragraph, c.noParagraph) << c.markers;
+        for (const auto &l : lines)
+            EXPECT_EQ(l.context.find_first_of("\x1d\x1e"), std::string::npos);
+    }
+}
+
 TEST(Threads, OneAndTwoThreadsGiveIdenticalResults)
 {
     QTemporaryDir dir;
