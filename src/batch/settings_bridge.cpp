@@ -128,6 +128,8 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     k.minFreq = kr.min_frequency;
     k.minPercentTexts = kr.min_percent_of_texts;
     k.maxP = kr.max_p > 0 ? kr.max_p : 0.0000001;
+    k.minBIC = kr.min_bic;
+    k.minLogRatio = kr.min_log_ratio;
     k.excludeNegative = kr.exclude_negative;
 
     const auto ir = vbbuf::GetWordlistIndexSettings();

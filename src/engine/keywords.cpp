@@ -138,6 +138,9 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
     add("BIC", "G2 - ln(N1 + N2)");
     add("%DIFF", "(normalised f1 - normalised f2) * 100 / normalised f2, f2 = 0 as 1e-18");
     add("max. p value", std::to_string(ks.maxP));
+    auto threshold = [](double v) { return v > -1e299 ? std::to_string(v) : std::string("none"); };
+    add("min. BIC", threshold(ks.minBIC));
+    add("min. log ratio (either direction)", threshold(ks.minLogRatio));
     add("min. frequency", std::to_string(ks.minFreq));
     add("min. percent of texts", std::to_string(ks.minPercentTexts));
     add("max. wanted", std::to_string(ks.maxWanted));

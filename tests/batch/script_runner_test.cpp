@@ -248,6 +248,22 @@ TEST_F(ScriptRun, TextFormatMarkersReachTheEngine)
     EXPECT_TRUE(t.language.sentencesByPunctuation);
 }
 
+// The key-word thresholds of the Salient settings reach the engine.
+TEST_F(ScriptRun, KeyWordThresholdsReachTheEngine)
+{
+    auto k = vbbuf::GetKeywordsSettings();
+    k.min_bic = 4.5;
+    k.min_log_ratio = 0.5;
+    k.max_p = 0.001;
+    k.exclude_negative = true;
+    vbbuf::SetKeywordsSettings(k);
+    const auto ks = EngineSettingsFromBuffer(2).keywords;
+    EXPECT_DOUBLE_EQ(ks.minBIC, 4.5);
+    EXPECT_DOUBLE_EQ(ks.minLogRatio, 0.5);
+    EXPECT_DOUBLE_EQ(ks.maxP, 0.001);
+    EXPECT_TRUE(ks.excludeNegative);
+}
+
 TEST_F(ScriptRun, FailuresEndOnlyTheirCommand)
 {
     const QString script = QStringLiteral(
