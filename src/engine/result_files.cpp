@@ -135,6 +135,19 @@ bool ReadWhole(const std::string &path, std::string &data, std::string &error)
     return true;
 }
 
+// Reads a result file whole into `bytes` and parses it; errors name the file.
+template <class Parse>
+bool ReadResultFile(const std::string &path, std::string &bytes, std::string &error, Parse &&parse)
+{
+    if (!ReadWhole(path, bytes, error))
+        return false;
+    if (!parse(std::string_view(bytes))) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
 bool Damaged(std::string &error)
 {
     error = "damaged result file";
@@ -275,25 +288,15 @@ bool ParseKeywordStudy(std::string_view data, KeywordStudy &study, std::string &
 bool ReadKeywordStudyFile(const std::string &path, std::string &bytes, KeywordStudy &study,
                           std::string &error)
 {
-    if (!ReadWhole(path, bytes, error))
-        return false;
-    if (!ParseKeywordStudy(bytes, study, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return ReadResultFile(path, bytes, error,
+                          [&](std::string_view data) { return ParseKeywordStudy(data, study, error); });
 }
 
 bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &error)
 {
     std::string data;
-    if (!ReadWhole(path, data, error))
-        return false;
-    if (!ParseWordList(data, r, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return ReadResultFile(path, data, error,
+                          [&](std::string_view d) { return ParseWordList(d, r, error); });
 }
 
 // ---- dazazevances ----
@@ -427,13 +430,7 @@ bool ParseConc(std::string_view data, ConcResult &r, std::string &error)
 bool ReadConcFile(const std::string &path, ConcResult &r, std::string &error)
 {
     std::string data;
-    if (!ReadWhole(path, data, error))
-        return false;
-    if (!ParseConc(data, r, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return ReadResultFile(path, data, error, [&](std::string_view d) { return ParseConc(d, r, error); });
 }
 
 // ---- key words ----
@@ -511,13 +508,8 @@ bool ParseKeywords(std::string_view data, KeywordResult &r, std::string &error)
 bool ReadKeywordFile(const std::string &path, KeywordResult &r, std::string &error)
 {
     std::string data;
-    if (!ReadWhole(path, data, error))
-        return false;
-    if (!ParseKeywords(data, r, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return ReadResultFile(path, data, error,
+                          [&](std::string_view d) { return ParseKeywords(d, r, error); });
 }
 
 // ---- index ----
