@@ -452,7 +452,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                          w.text.data(),
                          w.hits};
         sink.Prepare();
-        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
+                 sink, true, ctx.stop);
         sink.Finish();
         w.tokensTotal += sink.tokens;
         MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size());
@@ -467,7 +468,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
             return;
         Sink sink{*w.vocab, w.tokens, w.sentenceEnds, w.lineEnds, w.blockEnds, w.text.data()};
-        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
+                 sink, true, ctx.stop);
         ClassifyTypes(w, compiled);
         const auto &paraEnds = sink.sawEmpty ? w.blockEnds : w.lineEnds;
         // The unit-start lists hold where each unit begins after the first; as "ends" they

@@ -65,7 +65,8 @@ bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, std::string &error)
             return;
         w.offsets.clear();
         IndexSink sink{*w.vocab, texts[t].tokens, w.offsets, w.text.data()};
-        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
+                 sink, true, ctx.stop);
         for (const auto &s : sections) {
             const auto words = uint32_t(std::lower_bound(w.offsets.begin(), w.offsets.end(), s.offset) -
                                         w.offsets.begin());
@@ -429,7 +430,8 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
         w.ids.clear();
         w.offsets.clear();
         IndexSink sink{*w.vocab, w.ids, w.offsets, w.text.data()};
-        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+        Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
+                 sink, true, ctx.stop);
         w.freq.resize(w.vocab->Size(), 0);
         w.isNode.resize(w.vocab->Size(), -1);
         // Running words only, sentence marks dropped.

@@ -5,6 +5,8 @@
 #include "engine/settings.h"
 #include "engine/text_source.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,10 +103,11 @@ concept TakesPlainBlocks = requires(Sink &s, const char *p, uint64_t m) { s.Plai
 // Paragraphs end at empty lines; a text without any empty line has one paragraph per line
 // (the scanner reports line ends through sink.LineEnd() and the caller decides).
 // Stretches of ASCII letters and blanks are split 64 bytes at a time (`blocks`); the words
-// and events are the same either way.
+// and events are the same either way. A set `stop` flag ends the scan within a megabyte.
 template <class Sink>
 void Tokenize(std::string_view text, const CharTable &table, bool numbersIncluded,
-              const LanguageRules &rules, Sink &sink, bool blocks = true)
+              const LanguageRules &rules, Sink &sink, bool blocks = true,
+              const std::atomic<bool> *stop = nullptr)
 {
     const char *p = text.data();
     const char *const end = p + text.size();
@@ -115,7 +118,14 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
     blocks = blocks && kAsciiBlocks && table.PlainAsciiLetters();
     // After a block that gave little, the next is tried only from here on.
     const char *nextBlockTry = p;
+    constexpr ptrdiff_t kStopCheckBytes = 1 << 20;
+    const char *nextStopCheck = p + kStopCheckBytes;
     while (p < end) {
+        if (p >= nextStopCheck) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return;
+            nextStopCheck = p + kStopCheckBytes;
+        }
         // Here p is never inside a word. Words wholly within the block's leading run of
         // letters and blanks that a blank ends are reported straight from the bit masks.
         if (blocks && p >= nextBlockTry && end - p >= 64 &&

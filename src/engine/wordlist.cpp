@@ -113,7 +113,12 @@ bool ScanText(const ComputeContext &ctx, const CharTable &table, Worker &w, size
         return false;
     st.characters = Utf8Length(w.text);
     TextSink sink{*w.vocab, w.ids, st, {}};
-    Tokenize(w.text, table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink);
+    Tokenize(w.text, table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
+             sink, true, ctx.stop);
+    if (ctx.Stopped()) {
+        reason = "stopped";
+        return false; // a text cut short is never counted (nor saved on its own)
+    }
     st.tokens = w.ids.size();
     st.paragraphs = sink.paragraphs.Paragraphs();
     if (sections)

@@ -5,6 +5,7 @@
 #include "engine/word_table.h"
 #include "engine_test_util.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <random>
 #include <zip.h>
@@ -128,6 +129,42 @@ TEST(Tokenizer, BlocksOfPlainLettersChangeNothing)
             }
         }
     }
+}
+
+// A stop asked for while a long text is scanned ends the scan within about a megabyte.
+TEST(Tokenizer, StopEndsALongScan)
+{
+    const std::string text = [] {
+        std::string t;
+        for (int i = 0; i < 1000000; ++i)
+            t += i % 13 ? "word " : "Word. ";
+        return t;
+    }();
+    std::atomic<bool> stop{false};
+    struct Counter {
+        std::atomic<bool> &stop;
+        size_t words = 0;
+        void Word(const Token &)
+        {
+            ++words;
+            stop = true;
+        }
+        void PlainWords(const char *, uint64_t starts, uint64_t, uint64_t)
+        {
+            words += CountBits(starts);
+            stop = true;
+        }
+        void SentenceEnd() {}
+        void LineEnd(bool) {}
+    } counter{stop};
+    const auto table = CharTableFor({});
+    Tokenize(text, *table, true, {}, counter, true, &stop);
+    EXPECT_GT(counter.words, 0u);
+    EXPECT_LT(counter.words, size_t(300000)); // a megabyte holds about 200,000 of these words
+    Counter all{stop};
+    stop = false;
+    Tokenize(text, *table, true, {}, all, true, nullptr);
+    EXPECT_EQ(all.words, 1000000u);
 }
 
 TEST(Decoding, EncodingsAndBinary)
