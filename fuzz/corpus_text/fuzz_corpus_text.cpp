@@ -1,6 +1,7 @@
 // Any bytes as a corpus text: decoded to UTF-8, its mark-up cleaned and its words scanned, as
 // every tool does with each text it reads. The first byte picks the settings. Decoded text is
-// valid UTF-8 (or refused as binary), and every word lies inside the text it was found in.
+// valid UTF-8 (or refused as binary), every word lies inside the text it was found in, and the
+// scan by 64-byte blocks reports exactly what the scan byte by byte does.
 #include "engine/text_source.h"
 #include "engine/tokenizer.h"
 
@@ -49,6 +50,20 @@ struct CheckingSink {
     void LineEnd(bool) { }
 };
 
+// Every event in order, to compare the scan by blocks with the scan byte by byte.
+struct RecordingSink {
+    std::string events;
+    void Word(const Token &t)
+    {
+        events.append(t.start, t.bytes);
+        events += t.upper ? "^" : "";
+        events += t.number ? "#" : "";
+        events += std::to_string(t.chars) + ' ';
+    }
+    void SentenceEnd() { events += "| "; }
+    void LineEnd(bool empty) { events += empty ? "[] " : "[-] "; }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -75,6 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     settings.language.allowSymbolsAtEnd = plan & 64;
     settings.language.hyphenBreaksWord = plan & 32;
     settings.ansiCodepage = (plan & 2) ? "windows-1252" : "windows-1251";
+    if (plan & 16) {
+        // Sentences and paragraphs by the text format's markers.
+        settings.sentenceMarkers = { "<s>" };
+        settings.paragraphMarkers = { "<p>", "\n\t" };
+        settings.language.sentencesByPunctuation = plan & 1;
+        settings.language.paragraphsByMarks = true;
+        settings.language.structureMarks = true;
+    }
 
     std::string reason;
     if (!DecodeToUtf8(text, settings.ansiCodepage, reason))
@@ -99,6 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sink.table = table.get();
     sink.caseSensitive = settings.caseSensitive;
     Tokenize(text, *table, settings.numbersIncluded, settings.language, sink);
+    RecordingSink blockwise, bytewise;
+    Tokenize(text, *table, settings.numbersIncluded, settings.language, blockwise, true);
+    Tokenize(text, *table, settings.numbersIncluded, settings.language, bytewise, false);
+    if (blockwise.events != bytewise.events)
+        std::abort();
     (void)FoldString(text.substr(0, 256), *table);
     return 0;
 }

@@ -304,6 +304,11 @@ bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &e
 bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &error)
 {
     BinaryWriter w;
+    // The lines' contexts are most of the file: room for them at once, not by doubling.
+    size_t estimate = 4096 + r.collocates.size() * 128 + r.clusters.size() * 64;
+    for (const auto &l : r.lines)
+        estimate += l.context.size() + 48;
+    w.Reserve(estimate);
     WriteFrame(w, kKindConc, r.header);
     w.U32(uint32_t(r.searchWords.size()));
     for (const auto &s : r.searchWords)
