@@ -107,8 +107,17 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
         e.word = word;
         (positive ? positiveEntries : negativeEntries).push_back(std::move(e));
     };
-    for (const auto &e : study.words) {
-        const uint32_t id = m_words.Find(e.word);
+    // The words' slots are fetched a few words ahead: the reference table is larger than the
+    // caches, and the study's words come in no order that would keep them near.
+    constexpr size_t kAhead = 8;
+    std::vector<uint64_t> hashes(study.words.size());
+    for (size_t i = 0; i < hashes.size(); ++i)
+        hashes[i] = HashBytes(study.words[i].word.data(), study.words[i].word.size());
+    for (size_t i = 0; i < study.words.size(); ++i) {
+        if (i + kAhead < hashes.size())
+            m_words.Prefetch(hashes[i + kAhead]);
+        const auto &e = study.words[i];
+        const uint32_t id = m_words.Find(e.word, hashes[i]);
         if (id != WordTable::kNone)
             inStudy[id] = 1;
         consider(e.word, e.freq, e.texts, id == WordTable::kNone ? 0 : m_freq[id]);

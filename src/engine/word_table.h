@@ -111,9 +111,11 @@ public:
         }
     }
 
-    uint32_t Find(std::string_view key) const
+    uint32_t Find(std::string_view key) const { return Find(key, HashBytes(key.data(), key.size())); }
+    // With the key's hash known (HashBytes), and the slot it starts at fetched ahead of use.
+    void Prefetch(uint64_t h) const { __builtin_prefetch(&m_slots[size_t(h) & m_mask]); }
+    uint32_t Find(std::string_view key, uint64_t h) const
     {
-        const uint64_t h = HashBytes(key.data(), key.size());
         const uint32_t tag = Tag(h, key.size());
         const uint64_t prefix = LoadPrefix(key.data(), key.size());
         size_t i = size_t(h) & m_mask;
