@@ -128,25 +128,57 @@ bool ComputeClustersFromIndex(const CorpusIndex &index, int size, int minFreq,
                               WordListResult &out, std::atomic<bool> *stop)
 {
     size = std::clamp(size, 1, 8);
+    const size_t keyBytes = size_t(size) * 4;
+    // Calls f(key bytes) for every cluster of the texts (none across a sentence end), with the
+    // text's number (from 1) told first through newText.
+    auto forEachCluster = [&](auto &&newText, auto &&f) {
+        uint32_t textNo = 0;
+        for (const auto &t : index.texts) {
+            if (stop && stop->load())
+                return false;
+            newText(++textNo);
+            const auto &tk = t.tokens;
+            for (size_t i = 0; i + size_t(size) <= tk.size(); ++i) {
+                bool ok = true;
+                for (int q = 0; q < size && ok; ++q)
+                    ok = tk[i + size_t(q)] != CorpusIndex::kSentenceBreak;
+                if (ok)
+                    f(std::string_view(reinterpret_cast<const char *>(&tk[i]), keyBytes));
+            }
+        }
+        return true;
+    };
+    // With a minimum frequency above one, a first pass counts the clusters by hash in a
+    // saturating counter array; a cluster whose counter stays below the minimum cannot reach
+    // it (counters only ever count too much) and is never stored. Most clusters of a large
+    // corpus occur once, so this keeps the table, and the memory, to the clusters that may.
+    std::vector<uint8_t> sketch;
+    uint64_t sketchMask = 0;
+    if (minFreq > 1) {
+        size_t n = size_t(1) << 20;
+        while (n < index.totalTokens * 2 && n < (size_t(1) << 28))
+            n *= 2;
+        sketch.assign(n, 0);
+        sketchMask = n - 1;
+        const auto cap = uint8_t(std::min(minFreq, 255));
+        if (!forEachCluster([](uint32_t) {}, [&](std::string_view key) {
+                uint8_t &c = sketch[HashBytes(key.data(), key.size()) & sketchMask];
+                if (c < cap)
+                    ++c;
+            }))
+            return false;
+    }
+    const auto threshold = uint8_t(std::min(minFreq, 255));
     WordTable table;
     std::vector<uint64_t> freq;
     std::vector<uint32_t> texts, last;
-    std::string key(size_t(size) * 4, '\0');
     uint32_t textNo = 0;
-    for (const auto &t : index.texts) {
-        ++textNo;
-        if (stop && stop->load())
-            return false;
-        const auto &tk = t.tokens;
-        for (size_t i = 0; i + size_t(size) <= tk.size(); ++i) {
-            bool ok = true;
-            for (int q = 0; q < size && ok; ++q)
-                ok = tk[i + size_t(q)] != CorpusIndex::kSentenceBreak;
-            if (!ok)
-                continue;
-            std::memcpy(key.data(), &tk[i], size_t(size) * 4);
+    const bool counted = forEachCluster([&](uint32_t t) { textNo = t; }, [&](std::string_view key) {
+            const uint64_t h = HashBytes(key.data(), key.size());
+            if (!sketch.empty() && sketch[h & sketchMask] < threshold)
+                return;
             bool inserted = false;
-            const uint32_t id = table.FindOrInsert(key, inserted);
+            const uint32_t id = table.FindOrInsert(key, h, inserted);
             if (inserted) {
                 freq.push_back(0);
                 texts.push_back(0);
@@ -157,8 +189,10 @@ bool ComputeClustersFromIndex(const CorpusIndex &index, int size, int minFreq,
                 last[id] = textNo;
                 ++texts[id];
             }
-        }
-    }
+        });
+    if (!counted)
+        return false;
+    sketch = {};
     out = WordListResult{};
     out.clusters = true;
     out.header = index.header;

@@ -458,6 +458,40 @@ TEST(TextStructure, SentencesAndParagraphsByMarkers)
     }
 }
 
+// Clusters with a minimum frequency (counted after a first pass that drops the clusters
+// that cannot reach it) are exactly the clusters of no minimum that reach it.
+TEST(Clusters, MinimumFrequencyKeepsExactlyTheFrequentClusters)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    Library lib;
+    MakeGeneratedCorpus(d + "/gen", 12);
+    std::string rare; // clusters that occur once
+    for (int i = 0; i < 400; ++i)
+        rare += std::string{'q', char('a' + i % 26), char('a' + i / 26 % 26)} + (i % 9 == 8 ? ". " : " ");
+    WriteFile(d + "/gen/rare.txt", rare);
+    lib.AddAllFiles(d + "/gen/*.txt", "", false);
+    ASSERT_TRUE(lib.ComputeTallierIndex(d + "/c.tokens"));
+    CorpusIndex index;
+    std::string error;
+    ASSERT_TRUE(ReadIndexFiles(d + "/c.tokens", index, error)) << error;
+    for (int size : {2, 3}) {
+        for (int minFreq : {2, 3, 300}) {
+            WordListResult all, frequent;
+            ASSERT_TRUE(ComputeClustersFromIndex(index, size, 1, all, nullptr));
+            ASSERT_TRUE(ComputeClustersFromIndex(index, size, minFreq, frequent, nullptr));
+            std::vector<std::string> expected, got;
+            for (const auto &e : all.entries)
+                if (int64_t(e.freq) >= minFreq)
+                    expected.push_back(e.word + " " + std::to_string(e.freq) + " " + std::to_string(e.texts));
+            for (const auto &e : frequent.entries)
+                got.push_back(e.word + " " + std::to_string(e.freq) + " " + std::to_string(e.texts));
+            EXPECT_EQ(got, expected) << size << " " << minFreq;
+            EXPECT_GT(all.entries.size(), frequent.entries.size());
+        }
+    }
+}
+
 TEST(Threads, OneAndTwoThreadsGiveIdenticalResults)
 {
     QTemporaryDir dir;
