@@ -19,8 +19,6 @@ namespace vb::engine {
 
 namespace {
 
-using Cell = std::variant<std::string, double, int64_t>;
-
 std::string Num(double v)
 {
     if (!std::isfinite(v))
@@ -95,31 +93,78 @@ std::string RtfEscape(std::string_view s)
     return out;
 }
 
+// Calls f(row) for the table's rows, those it holds and then those it makes, at most `limit`.
+template <class F>
+void ForEachRow(const Table &tab, F &&f, size_t limit = SIZE_MAX)
+{
+    size_t n = 0;
+    for (const auto &row : tab.rows) {
+        if (n++ >= limit)
+            return;
+        f(row);
+    }
+    if (!tab.more)
+        return;
+    std::vector<Cell> row;
+    while (n < limit) {
+        row.clear();
+        if (!tab.more(row))
+            return;
+        ++n;
+        f(row);
+    }
+}
+
+// Output gathered in memory and handed to the file a megabyte at a time.
+class Output {
+public:
+    explicit Output(const std::string &path) : m_file(path) {}
+    std::string &Text() { return m_text; }
+    void Flush(bool always = false)
+    {
+        if (always || m_text.size() >= (1u << 20)) {
+            m_file.Append(m_text);
+            m_text.clear();
+        }
+    }
+    bool Commit(std::string &error)
+    {
+        Flush(true);
+        return m_file.Commit(error);
+    }
+
+private:
+    AtomicFileWriter m_file;
+    std::string m_text;
+};
+
 bool WriteTxt(const std::vector<Table> &tables, const std::string &path, std::string &error)
 {
     for (size_t t = 0; t < tables.size(); ++t) {
         const Table &tab = tables[t];
-        std::string out;
-        for (size_t i = 0; i < tab.headings.size(); ++i) {
-            if (i)
-                out += '\t';
-            out += tab.headings[i];
-        }
-        out += '\n';
-        for (const auto &row : tab.rows) {
-            for (size_t i = 0; i < row.size(); ++i) {
-                if (i)
-                    out += '\t';
-                out += TsvSafe(CellText(row[i]));
-            }
-            out += '\n';
-        }
         std::string file = path;
         if (t > 0) {
             std::filesystem::path p(path);
             file = (p.parent_path() / (p.stem().string() + "_" + tab.name + ".txt")).string();
         }
-        if (!WriteFileAtomically(file, out, error))
+        Output out(file);
+        std::string &text = out.Text();
+        for (size_t i = 0; i < tab.headings.size(); ++i) {
+            if (i)
+                text += '\t';
+            text += tab.headings[i];
+        }
+        text += '\n';
+        ForEachRow(tab, [&](const std::vector<Cell> &row) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i)
+                    text += '\t';
+                text += TsvSafe(CellText(row[i]));
+            }
+            text += '\n';
+            out.Flush();
+        });
+        if (!out.Commit(error))
             return false;
     }
     return true;
@@ -128,49 +173,55 @@ bool WriteTxt(const std::vector<Table> &tables, const std::string &path, std::st
 bool WriteXml(const std::vector<Table> &tables, const ResultHeader &h, const std::string &kind,
               const std::string &path, std::string &error)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<results kind=\"" +
-                      XmlEscape(kind) + "\" created=\"" + XmlEscape(h.created) + "\">\n<settings>\n";
+    Output out(path);
+    std::string &text = out.Text();
+    text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<results kind=\"" + XmlEscape(kind) +
+           "\" created=\"" + XmlEscape(h.created) + "\">\n<settings>\n";
     for (const auto &[k, v] : h.settings)
-        out += "  <setting name=\"" + XmlEscape(k) + "\">" + XmlEscape(v) + "</setting>\n";
-    out += "</settings>\n<texts>\n";
+        text += "  <setting name=\"" + XmlEscape(k) + "\">" + XmlEscape(v) + "</setting>\n";
+    text += "</settings>\n<texts>\n";
     for (const auto &t : h.texts)
-        out += "  <text>" + XmlEscape(t) + "</text>\n";
-    out += "</texts>\n";
+        text += "  <text>" + XmlEscape(t) + "</text>\n";
+    text += "</texts>\n";
     for (const auto &tab : tables) {
-        out += "<table name=\"" + XmlEscape(tab.name) + "\">\n";
-        for (const auto &row : tab.rows) {
-            out += "  <row>";
+        text += "<table name=\"" + XmlEscape(tab.name) + "\">\n";
+        ForEachRow(tab, [&](const std::vector<Cell> &row) {
+            text += "  <row>";
             for (size_t i = 0; i < row.size(); ++i)
-                out += "<cell name=\"" + XmlEscape(i < tab.headings.size() ? tab.headings[i] : "") +
-                       "\">" + XmlEscape(CellText(row[i])) + "</cell>";
-            out += "</row>\n";
-        }
-        out += "</table>\n";
+                text += "<cell name=\"" + XmlEscape(i < tab.headings.size() ? tab.headings[i] : "") +
+                        "\">" + XmlEscape(CellText(row[i])) + "</cell>";
+            text += "</row>\n";
+            out.Flush();
+        });
+        text += "</table>\n";
     }
-    out += "</results>\n";
-    return WriteFileAtomically(path, out, error);
+    text += "</results>\n";
+    return out.Commit(error);
 }
 
 bool WriteRtf(const std::vector<Table> &tables, const ResultHeader &h, const std::string &kind,
               const std::string &path, std::string &error)
 {
-    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20\n";
-    out += "{\\b " + RtfEscape(kind) + "}\\par\n";
+    Output out(path);
+    std::string &text = out.Text();
+    text = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20\n";
+    text += "{\\b " + RtfEscape(kind) + "}\\par\n";
     for (const auto &[k, v] : h.settings)
-        out += RtfEscape(k) + ": " + RtfEscape(v) + "\\par\n";
+        text += RtfEscape(k) + ": " + RtfEscape(v) + "\\par\n";
     for (const auto &tab : tables) {
-        out += "\\par{\\b " + RtfEscape(tab.name) + "}\\par\n{\\b ";
+        text += "\\par{\\b " + RtfEscape(tab.name) + "}\\par\n{\\b ";
         for (size_t i = 0; i < tab.headings.size(); ++i)
-            out += (i ? "\\tab " : "") + RtfEscape(tab.headings[i]);
-        out += "}\\par\n";
-        for (const auto &row : tab.rows) {
+            text += (i ? "\\tab " : "") + RtfEscape(tab.headings[i]);
+        text += "}\\par\n";
+        ForEachRow(tab, [&](const std::vector<Cell> &row) {
             for (size_t i = 0; i < row.size(); ++i)
-                out += (i ? "\\tab " : "") + RtfEscape(CellText(row[i]));
-            out += "\\par\n";
-        }
+                text += (i ? "\\tab " : "") + RtfEscape(CellText(row[i]));
+            text += "\\par\n";
+            out.Flush();
+        });
     }
-    out += "}\n";
-    return WriteFileAtomically(path, out, error);
+    text += "}\n";
+    return out.Commit(error);
 }
 
 std::string SheetName(std::string s)
@@ -187,7 +238,10 @@ bool WriteXlsx(const std::vector<Table> &tables, const ResultHeader &h, const st
                std::string &error)
 {
     const std::string tmp = path + ".part" + std::to_string(::getpid()) + ".xlsx";
-    lxw_workbook *wb = workbook_new(tmp.c_str());
+    // Rows go to disk as they are written, so a large table never sits in memory whole.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(tmp.c_str(), &options);
     if (!wb) {
         error = path + ": cannot create the workbook";
         return false;
@@ -201,9 +255,8 @@ bool WriteXlsx(const std::vector<Table> &tables, const ResultHeader &h, const st
         for (size_t i = 0; i < tab.headings.size(); ++i)
             worksheet_write_string(ws, 0, lxw_col_t(i), tab.headings[i].c_str(), bold);
         // A worksheet holds at most 1,048,576 rows.
-        const size_t rows = std::min<size_t>(tab.rows.size(), 1048575);
-        for (size_t r = 0; r < rows; ++r) {
-            const auto &row = tab.rows[r];
+        size_t r = 0;
+        ForEachRow(tab, [&](const std::vector<Cell> &row) {
             for (size_t i = 0; i < row.size(); ++i) {
                 const auto rr = lxw_row_t(r + 1);
                 const auto cc = lxw_col_t(i);
@@ -219,7 +272,8 @@ bool WriteXlsx(const std::vector<Table> &tables, const ResultHeader &h, const st
                     worksheet_write_number(ws, rr, cc, double(std::get<int64_t>(row[i])), nullptr);
                 }
             }
-        }
+            ++r;
+        }, 1048575);
     };
     for (const auto &tab : tables)
         addSheet(tab);

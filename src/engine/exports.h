@@ -9,6 +9,7 @@
 //  - rich text: RTF 1 with \uN escapes, one table per result table, cells separated by tabs.
 #include "engine/results.h"
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,10 +18,15 @@ namespace vb::engine {
 
 enum ExportFormat : uint8_t { kPlainText = 0, kXml = 1, kExcel = 2, kRichText = 3, kNoFormat = 4 };
 
+using Cell = std::variant<std::string, double, int64_t>;
+
 struct Table {
     std::string name;
     std::vector<std::string> headings;
-    std::vector<std::vector<std::variant<std::string, double, int64_t>>> rows;
+    std::vector<std::vector<Cell>> rows;
+    // Rows made while they are written, after `rows` (tables too large to hold at once):
+    // fills the next row and returns true, or returns false when there is none.
+    std::function<bool(std::vector<Cell> &row)> more = {};
 };
 
 // The tables each result exports, in order (the first is the main one).

@@ -421,6 +421,70 @@ bool ReadPlotData(std::string_view data, MovingWindowData &d)
 
 // ---- collocates of a whole word list ----
 
+namespace {
+
+// One thread's counts of (node, collocate) pairs, left and right of the node: open addressing
+// on the two ids in one 64-bit key, 16 bytes a pair.
+class PairCounts {
+public:
+    struct Pair {
+        uint64_t key; // node id << 32 | collocate id
+        uint32_t left, right;
+    };
+    PairCounts() { m_slots.assign(1u << 16, Pair{kEmpty, 0, 0}); }
+    void Add(uint32_t node, uint32_t collocate, bool left)
+    {
+        const uint64_t key = uint64_t(node) << 32 | collocate;
+        size_t i = Home(key);
+        while (m_slots[i].key != key && m_slots[i].key != kEmpty)
+            i = (i + 1) & (m_slots.size() - 1);
+        Pair &p = m_slots[i];
+        if (p.key == kEmpty) {
+            p.key = key;
+            if (++m_used * 10 > m_slots.size() * 7) {
+                (left ? p.left : p.right)++;
+                Grow();
+                return;
+            }
+        }
+        (left ? p.left : p.right)++;
+    }
+    size_t Size() const { return m_used; }
+    template <class F>
+    void ForEach(F &&f) const
+    {
+        for (const Pair &p : m_slots)
+            if (p.key != kEmpty)
+                f(p);
+    }
+    void Clear()
+    {
+        m_slots = {};
+        m_used = 0;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1); }
+    void Grow()
+    {
+        std::vector<Pair> old(m_slots.size() * 2, Pair{kEmpty, 0, 0});
+        old.swap(m_slots);
+        for (const Pair &p : old) {
+            if (p.key == kEmpty)
+                continue;
+            size_t i = Home(p.key);
+            while (m_slots[i].key != kEmpty)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = p;
+        }
+    }
+    std::vector<Pair> m_slots;
+    size_t m_used = 0;
+};
+
+} // namespace
+
 bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
                                 const std::string &outputPath, CollocatePairs &counts,
                                 std::string &error)
@@ -448,7 +512,7 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
         std::unique_ptr<Vocabulary> vocab;
         std::vector<uint64_t> freq;
         std::vector<int8_t> isNode; // -1 unknown, 0 no, 1 yes
-        std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> pairs;
+        PairCounts pairs;
         std::vector<uint32_t> ids, offsets;
         std::string text;
         uint64_t tokens = 0;
@@ -485,82 +549,113 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
             const uint32_t node = words[size_t(i)];
             if (w.isNode[node] != 1)
                 continue;
-            for (int64_t j = std::max<int64_t>(0, i - span); j <= std::min<int64_t>(n - 1, i + span); ++j) {
-                if (j == i)
-                    continue;
-                auto &p = w.pairs[(uint64_t(node) << 32) | words[size_t(j)]];
-                (j < i ? p.first : p.second)++;
-            }
+            for (int64_t j = std::max<int64_t>(0, i - span); j <= std::min<int64_t>(n - 1, i + span); ++j)
+                if (j != i)
+                    w.pairs.Add(node, words[size_t(j)], j < i);
         }
     });
     if (!finished)
         return false;
-    struct Pair {
-        uint64_t left = 0, right = 0;
-    };
-    std::map<std::pair<std::string, std::string>, Pair> pairs;
-    std::unordered_map<std::string, uint64_t> freq;
-    uint64_t corpusTokens = 0;
-    for (auto &w : workers) {
-        corpusTokens += w.tokens;
-        for (uint32_t id = 0; id < w.freq.size(); ++id)
-            if (w.freq[id])
-                freq[std::string(w.vocab->Key(id))] += w.freq[id];
-        for (const auto &[k, v] : w.pairs) {
-            auto &p = pairs[{std::string(w.vocab->Key(uint32_t(k >> 32))),
-                             std::string(w.vocab->Key(uint32_t(k & 0xFFFFFFFFu)))}];
-            p.left += v.first;
-            p.right += v.second;
-        }
-    }
     for (size_t t = 0; t < nTexts; ++t)
         if (!reasons[t].empty())
             ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
-    counts.considered = pairs.size();
-    // Group by node, keep nodes whose number of collocates is within the limits.
-    std::map<std::string, std::vector<std::pair<std::string, Pair>>> byNode;
-    for (const auto &[k, p] : pairs) {
-        const uint64_t joint = p.left + p.right;
-        if (int64_t(joint) < cs.MinInTotalCol || int64_t(joint) > cs.MaxInTotalCol)
-            continue;
-        byNode[k.first].emplace_back(k.second, p);
+    // Global word numbers: all words sorted by their bytes, so that they never depend on which
+    // thread met a word first, and their order is the order of the words.
+    std::vector<std::string> words;
+    for (auto &w : workers)
+        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
+            words.emplace_back(w.vocab->Key(id));
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::vector<uint64_t> freq(words.size(), 0);
+    uint64_t corpusTokens = 0;
+    std::vector<PairCounts::Pair> pairs;
+    size_t pairCount = 0;
+    for (auto &w : workers)
+        pairCount += w.pairs.Size();
+    pairs.reserve(pairCount);
+    for (auto &w : workers) {
+        corpusTokens += w.tokens;
+        std::vector<uint32_t> global(w.vocab->Size());
+        for (uint32_t id = 0; id < global.size(); ++id) {
+            global[id] = uint32_t(std::lower_bound(words.begin(), words.end(), w.vocab->Key(id)) - words.begin());
+            if (id < w.freq.size())
+                freq[global[id]] += w.freq[id];
+        }
+        w.pairs.ForEach([&](const PairCounts::Pair &p) {
+            pairs.push_back({uint64_t(global[p.key >> 32]) << 32 | global[p.key & 0xFFFFFFFFu], p.left, p.right});
+        });
+        w.pairs.Clear();
     }
+    // The same pair from several threads, summed.
+    std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (kept && pairs[kept - 1].key == pairs[i].key) {
+            pairs[kept - 1].left += pairs[i].left;
+            pairs[kept - 1].right += pairs[i].right;
+        } else {
+            pairs[kept++] = pairs[i];
+        }
+    }
+    pairs.resize(kept);
+    counts.considered = pairs.size();
+    // Only the pairs whose total is within the limits stay.
+    auto joint = [](const PairCounts::Pair &p) { return uint64_t(p.left) + p.right; };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const auto &p) {
+                    return int64_t(joint(p)) < cs.MinInTotalCol || int64_t(joint(p)) > cs.MaxInTotalCol;
+                }),
+                pairs.end());
+    // Each node's pairs (one run of the sorted pairs), in the word list's order, kept when the
+    // node's collocate-list total is within the limits; within a node by total, then word.
+    struct Run {
+        uint64_t rank;
+        size_t begin, end;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < pairs.size();) {
+        size_t j = i;
+        uint64_t listTotal = 0;
+        while (j < pairs.size() && pairs[j].key >> 32 == pairs[i].key >> 32)
+            listTotal += joint(pairs[j++]);
+        const auto node = nodes.find(words[size_t(pairs[i].key >> 32)]);
+        if (node != nodes.end() && int64_t(listTotal) >= cs.MinCollocList &&
+            int64_t(listTotal) <= cs.MaxCollocList) {
+            std::sort(pairs.begin() + std::ptrdiff_t(i), pairs.begin() + std::ptrdiff_t(j),
+                      [&](const auto &a, const auto &b) {
+                          return joint(a) != joint(b) ? joint(a) > joint(b) : a.key < b.key;
+                      });
+            runs.push_back({node->second, i, j});
+        }
+        i = j;
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.rank < b.rank; });
+    // The rows are made as they are written: a large corpus has millions of them.
+    size_t run = 0, at = runs.empty() ? 0 : runs[0].begin;
     Table tab{"collocates", {"Node", "Collocate", "Total", "Left", "Right", "Node freq.",
                              "Collocate freq.", "MI", "MI3", "T score", "Z score",
                              "Log-likelihood", "Dice", "Log Dice"},
               {}};
-    // Nodes in the word list's order.
-    std::vector<std::pair<uint64_t, std::string>> nodeOrder;
-    for (const auto &[w, idx] : nodes)
-        nodeOrder.emplace_back(idx, w);
-    std::sort(nodeOrder.begin(), nodeOrder.end());
-    for (const auto &[idx, node] : nodeOrder) {
-        auto it = byNode.find(node);
-        if (it == byNode.end())
-            continue;
-        auto &v = it->second;
-        uint64_t listTotal = 0;
-        for (const auto &[c, p] : v)
-            listTotal += p.left + p.right;
-        if (int64_t(listTotal) < cs.MinCollocList || int64_t(listTotal) > cs.MaxCollocList)
-            continue;
-        std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) {
-            const uint64_t ja = a.second.left + a.second.right, jb = b.second.left + b.second.right;
-            return ja != jb ? ja > jb : a.first < b.first;
-        });
-        const double fn = double(freq[node]);
-        for (const auto &[c, p] : v) {
-            if ((ctx.settings.index.omitSame && c == node) ||
-                (ctx.settings.index.omitHash && c.find('#') != std::string::npos))
-                continue;
-            const double fc = double(freq[c]);
-            const auto a = stats::Collocation(double(p.left + p.right), fn, fc, double(corpusTokens), 2.0 * span);
-            tab.rows.push_back({node, c, int64_t(p.left + p.right), int64_t(p.left), int64_t(p.right),
-                                int64_t(fn), int64_t(fc), a.mi, a.mi3, a.t, a.z, a.logLikelihood,
-                                a.dice, a.logDice});
+    tab.more = [&](std::vector<Cell> &row) {
+        for (; run < runs.size(); ++run, at = run < runs.size() ? runs[run].begin : 0) {
+            for (; at < runs[run].end; ++at) {
+                const PairCounts::Pair &p = pairs[at];
+                const std::string &node = words[size_t(p.key >> 32)];
+                const std::string &c = words[size_t(p.key & 0xFFFFFFFFu)];
+                if ((ctx.settings.index.omitSame && c == node) ||
+                    (ctx.settings.index.omitHash && c.find('#') != std::string::npos))
+                    continue;
+                const double fn = double(freq[size_t(p.key >> 32)]), fc = double(freq[size_t(p.key & 0xFFFFFFFFu)]);
+                const auto a = stats::Collocation(double(joint(p)), fn, fc, double(corpusTokens), 2.0 * span);
+                row = {node, c, int64_t(joint(p)), int64_t(p.left), int64_t(p.right), int64_t(fn),
+                       int64_t(fc), a.mi, a.mi3, a.t, a.z, a.logLikelihood, a.dice, a.logDice};
+                ++at;
+                ++counts.written;
+                return true;
+            }
         }
-    }
-    counts.written = tab.rows.size();
+        return false;
+    };
     ResultHeader h;
     h.created = CurrentTimeIso();
     h.texts = list.header.texts;

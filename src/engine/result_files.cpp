@@ -175,18 +175,51 @@ std::string ReplaceExtension(const std::string &path, const std::string &ext)
 
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
 {
-    const std::string tmp = path + ".part" + std::to_string(::getpid());
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
+    AtomicFileWriter out(path);
+    out.Append(bytes);
+    return out.Commit(error);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path)
+    : m_path(std::move(path)), m_tmp(m_path + ".part" + std::to_string(::getpid()))
+{
+    m_file = std::fopen(m_tmp.c_str(), "wb");
+    if (!m_file)
+        m_errno = errno;
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        std::remove(m_tmp.c_str());
+    }
+}
+
+void AtomicFileWriter::Append(std::string_view bytes)
+{
+    if (!m_file || m_failed || bytes.empty())
+        return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        m_failed = true;
+        m_errno = errno;
+    }
+}
+
+bool AtomicFileWriter::Commit(std::string &error)
+{
+    if (!m_file) {
+        error = m_path + ": " + std::strerror(m_errno);
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    bool ok = !m_failed && std::fflush(m_file) == 0;
+    if (!ok && !m_errno)
+        m_errno = errno;
+    ok = (std::fclose(m_file) == 0) && ok;
+    m_file = nullptr;
+    if (!ok || std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
+        error = m_path + ": " + std::strerror(m_errno ? m_errno : errno);
+        std::remove(m_tmp.c_str());
         return false;
     }
     return true;

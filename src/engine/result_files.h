@@ -15,7 +15,9 @@
 // Files are written to a temporary name and renamed, so a result is whole or absent.
 #include "engine/results.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace vb::engine {
 
@@ -50,6 +52,25 @@ bool ParseIndexTypes(std::string_view data, CorpusIndex &r, std::string &error);
 
 // Writes bytes whole or not at all (temporary file, then rename).
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error);
+
+// The same for output written piece by piece: nothing appears at `path` until Commit(), and
+// the temporary file is removed when the writer ends without one.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+    bool Ok() const { return m_file != nullptr && !m_failed; }
+    void Append(std::string_view bytes);
+    bool Commit(std::string &error);
+
+private:
+    std::string m_path, m_tmp;
+    std::FILE *m_file = nullptr;
+    bool m_failed = false;
+    int m_errno = 0;
+};
 std::string ReplaceExtension(const std::string &path, const std::string &ext);
 std::string CurrentTimeIso();
 

@@ -5,7 +5,9 @@
 #include "engine/statistics.h"
 #include "engine_test_util.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <cctype>
 
 #include <map>
@@ -489,6 +491,46 @@ TEST(Clusters, MinimumFrequencyKeepsExactlyTheFrequentClusters)
             EXPECT_EQ(got, expected) << size << " " << minFreq;
             EXPECT_GT(all.entries.size(), frequent.entries.size());
         }
+    }
+}
+
+// Collocates of a whole word list, counted by hand: span 1, two texts on one or two threads
+// (the same pair met by both is summed), nodes in the list's order, then by total and word; a
+// node whose list total is under the minimum is left out.
+TEST(Collocates, WholeWordListCountedByHand)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    std::filesystem::create_directories(d + "/texts");
+    WriteFile(d + "/texts/a.txt", "x y x z");
+    WriteFile(d + "/texts/b.txt", "y x w");
+    // Pairs (node, collocate): x-y left 2 right 1, x-z right 1, x-w right 1, y-x left 1 right 2,
+    // z-x left 1, w-x left 1. List totals: x 5, y 3, z 1, w 1.
+    const std::vector<std::string> expected = {"x\ty\t3\t2\t1", "x\tw\t1\t0\t1", "x\tz\t1\t0\t1",
+                                               "y\tx\t3\t1\t2"};
+    for (int threads = 1; threads <= 2; ++threads) {
+        Library lib;
+        lib.SetThreads(threads);
+        lib.AddAllFiles(d + "/texts/*.txt", "", false);
+        ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
+        ASSERT_TRUE(lib.SaveTallier(d + "/l.lst", 4));
+        lib.Settings().index.span = 1;
+        lib.Settings().collocateScript.MinCollocList = 2;
+        int results = 0, outOf = 0;
+        ASSERT_TRUE(lib.ComputeAndSaveCollocatesForWholeTallier(results, outOf, d + "/c.txt", d + "/l.lst"));
+        EXPECT_EQ(outOf, 6);
+        EXPECT_EQ(results, 4);
+        std::istringstream in(ReadFile(d + "/c.txt"));
+        std::string line;
+        std::getline(in, line); // headings
+        std::vector<std::string> rows;
+        while (std::getline(in, line)) {
+            size_t cut = 0;
+            for (int field = 0; field < 5; ++field)
+                cut = line.find('\t', cut) + 1;
+            rows.push_back(line.substr(0, cut - 1));
+        }
+        EXPECT_EQ(rows, expected) << threads;
     }
 }
 
