@@ -329,12 +329,15 @@ std::vector<Table> TablesOf(const WordListResult &r)
                {"N", r.clusters ? "Cluster" : "Word", "Freq.", "%", "Texts", "% Texts", "Dispersion",
                 "Lemmas", "Set"},
                {}};
-    main.rows.reserve(r.entries.size());
-    int64_t n = 0;
-    for (const auto &e : r.entries)
-        main.rows.push_back({++n, e.word, int64_t(e.freq), r.Percent(e.freq), int64_t(e.texts),
-                             r.TextPercent(e.texts), e.dispersion, e.lemmas,
-                             std::string(e.matched ? "*" : "")});
+    // A list of a large corpus has millions of entries: rows are made as they are written.
+    main.more = [&r, n = size_t(0)](std::vector<Cell> &row) mutable {
+        if (n >= r.entries.size())
+            return false;
+        const WordEntry &e = r.entries[n++];
+        row = {int64_t(n), e.word, int64_t(e.freq), r.Percent(e.freq), int64_t(e.texts),
+               r.TextPercent(e.texts), e.dispersion, e.lemmas, std::string(e.matched ? "*" : "")};
+        return true;
+    };
     out.push_back(std::move(main));
     Table st{"statistics", {"Text", "Characters", "Tokens (running words)", "Tokens used for word list",
                             "Types (distinct words)", "Type/token ratio (%)", "Standardised TTR (%)",

@@ -29,7 +29,8 @@ struct Table {
     std::function<bool(std::vector<Cell> &row)> more = {};
 };
 
-// The tables each result exports, in order (the first is the main one).
+// The tables each result exports, in order (the first is the main one). A table may make its
+// rows from the result as they are written: the result must outlive the tables.
 std::vector<Table> TablesOf(const WordListResult &r);
 std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters);
 std::vector<Table> TablesOf(const KeywordResult &r);
