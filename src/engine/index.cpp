@@ -13,6 +13,32 @@ namespace vb::engine {
 
 namespace {
 
+// Global word numbers: all the threads' words sorted by their bytes, so that they never depend
+// on which thread met a word first (and their order is the words' order), with each thread's
+// ids mapped to them.
+struct GlobalWords {
+    std::vector<std::string> words;
+    std::vector<std::vector<uint32_t>> remap; // per thread, by the thread's id
+};
+
+template <class Workers>
+GlobalWords MergeVocabularies(const Workers &workers)
+{
+    GlobalWords g;
+    for (const auto &w : workers)
+        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
+            g.words.emplace_back(w.vocab->Key(id));
+    std::sort(g.words.begin(), g.words.end());
+    g.words.erase(std::unique(g.words.begin(), g.words.end()), g.words.end());
+    for (const auto &w : workers) {
+        auto &map = g.remap.emplace_back(w.vocab->Size());
+        for (uint32_t id = 0; id < map.size(); ++id)
+            map[id] = uint32_t(std::lower_bound(g.words.begin(), g.words.end(), w.vocab->Key(id)) -
+                               g.words.begin());
+    }
+    return g;
+}
+
 struct IndexSink {
     Vocabulary &vocab;
     std::vector<uint32_t> &ids;
@@ -76,21 +102,9 @@ bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, std::string &error)
     });
     if (!finished)
         return false;
-    // Global type numbers: all types sorted by their bytes, so that they never depend on
-    // which thread met a word first.
-    std::vector<std::string> all;
-    for (auto &w : workers)
-        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
-            all.emplace_back(w.vocab->Key(id));
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    std::vector<std::vector<uint32_t>> remap(workers.size());
-    for (size_t wi = 0; wi < workers.size(); ++wi) {
-        auto &w = workers[wi];
-        remap[wi].resize(w.vocab->Size());
-        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
-            remap[wi][id] = uint32_t(std::lower_bound(all.begin(), all.end(), w.vocab->Key(id)) - all.begin());
-    }
+    GlobalWords global = MergeVocabularies(workers);
+    std::vector<std::string> &all = global.words;
+    const std::vector<std::vector<uint32_t>> &remap = global.remap;
     out = CorpusIndex{};
     out.types = std::move(all);
     out.typeFreq.assign(out.types.size(), 0);
@@ -559,14 +573,8 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
     for (size_t t = 0; t < nTexts; ++t)
         if (!reasons[t].empty())
             ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
-    // Global word numbers: all words sorted by their bytes, so that they never depend on which
-    // thread met a word first, and their order is the order of the words.
-    std::vector<std::string> words;
-    for (auto &w : workers)
-        for (uint32_t id = 0; id < w.vocab->Size(); ++id)
-            words.emplace_back(w.vocab->Key(id));
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
+    GlobalWords global = MergeVocabularies(workers);
+    const std::vector<std::string> &words = global.words;
     std::vector<uint64_t> freq(words.size(), 0);
     uint64_t corpusTokens = 0;
     std::vector<PairCounts::Pair> pairs;
@@ -574,16 +582,14 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
     for (auto &w : workers)
         pairCount += w.pairs.Size();
     pairs.reserve(pairCount);
-    for (auto &w : workers) {
+    for (size_t wi = 0; wi < workers.size(); ++wi) {
+        auto &w = workers[wi];
+        const auto &map = global.remap[wi];
         corpusTokens += w.tokens;
-        std::vector<uint32_t> global(w.vocab->Size());
-        for (uint32_t id = 0; id < global.size(); ++id) {
-            global[id] = uint32_t(std::lower_bound(words.begin(), words.end(), w.vocab->Key(id)) - words.begin());
-            if (id < w.freq.size())
-                freq[global[id]] += w.freq[id];
-        }
+        for (uint32_t id = 0; id < w.freq.size(); ++id)
+            freq[map[id]] += w.freq[id];
         w.pairs.ForEach([&](const PairCounts::Pair &p) {
-            pairs.push_back({uint64_t(global[p.key >> 32]) << 32 | global[p.key & 0xFFFFFFFFu], p.left, p.right});
+            pairs.push_back({uint64_t(map[p.key >> 32]) << 32 | map[p.key & 0xFFFFFFFFu], p.left, p.right});
         });
         w.pairs.Clear();
     }
