@@ -28,7 +28,6 @@ public:
     // The suite's string record: int32 count of UTF-16 code units, then the units.
     void AString(std::string_view utf8);
     void Raw(const void *p, size_t n) { m_data.append(static_cast<const char *>(p), n); }
-    void Reserve(size_t bytes) { m_data.reserve(bytes); }
     std::string &Data() { return m_data; }
 
 private:

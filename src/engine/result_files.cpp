@@ -336,12 +336,16 @@ bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &e
 
 bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &error)
 {
+    // The lines' contexts are most of the file (hundreds of megabytes for a frequent word):
+    // it goes to the file a megabyte at a time.
+    AtomicFileWriter out(path);
     BinaryWriter w;
-    // The lines' contexts are most of the file: room for them at once, not by doubling.
-    size_t estimate = 4096 + r.collocates.size() * 128 + r.clusters.size() * 64;
-    for (const auto &l : r.lines)
-        estimate += l.context.size() + 48;
-    w.Reserve(estimate);
+    auto flush = [&](size_t atLeast) {
+        if (w.Data().size() >= atLeast) {
+            out.Append(w.Data());
+            w.Data().clear();
+        }
+    };
     WriteFrame(w, kKindConc, r.header);
     w.U32(uint32_t(r.searchWords.size()));
     for (const auto &s : r.searchWords)
@@ -361,6 +365,7 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
         w.Str(l.context);
         w.U32(l.hitStart);
         w.U32(l.hitLength);
+        flush(1u << 20);
     }
     w.U64(r.collocates.size());
     for (const auto &c : r.collocates) {
@@ -385,7 +390,8 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
         w.Str(c.words);
         w.U64(c.freq);
     }
-    return WriteFileAtomically(path, w.Data(), error);
+    flush(0);
+    return out.Commit(error);
 }
 
 bool ParseConc(std::string_view data, ConcResult &r, std::string &error)
