@@ -225,6 +225,19 @@ bool AtomicFileWriter::Commit(std::string &error)
     return true;
 }
 
+namespace {
+
+// Hands what the writer holds to the file once it holds `atLeast` bytes.
+void Spill(BinaryWriter &w, AtomicFileWriter &out, size_t atLeast = size_t(1) << 20)
+{
+    if (w.Data().size() >= atLeast) {
+        out.Append(w.Data());
+        w.Data().clear();
+    }
+}
+
+} // namespace
+
 // ---- word lists ----
 
 bool WriteWordListFile(const WordListResult &r, const std::string &path, std::string &error)
@@ -340,12 +353,6 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
     // it goes to the file a megabyte at a time.
     AtomicFileWriter out(path);
     BinaryWriter w;
-    auto flush = [&](size_t atLeast) {
-        if (w.Data().size() >= atLeast) {
-            out.Append(w.Data());
-            w.Data().clear();
-        }
-    };
     WriteFrame(w, kKindConc, r.header);
     w.U32(uint32_t(r.searchWords.size()));
     for (const auto &s : r.searchWords)
@@ -365,7 +372,7 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
         w.Str(l.context);
         w.U32(l.hitStart);
         w.U32(l.hitLength);
-        flush(1u << 20);
+        Spill(w, out);
     }
     w.U64(r.collocates.size());
     for (const auto &c : r.collocates) {
@@ -390,7 +397,7 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
         w.Str(c.words);
         w.U64(c.freq);
     }
-    flush(0);
+    Spill(w, out, 0);
     return out.Commit(error);
 }
 
@@ -560,6 +567,8 @@ bool ReadKeywordFile(const std::string &path, KeywordResult &r, std::string &err
 
 bool WriteIndexFiles(const CorpusIndex &r, const std::string &tokensPath, std::string &error)
 {
+    // The token numbers go straight from the index to the file.
+    AtomicFileWriter tokens(tokensPath);
     BinaryWriter tw;
     WriteFrame(tw, kKindIndexTokens, r.header);
     tw.U64(r.totalTokens);
@@ -572,8 +581,10 @@ bool WriteIndexFiles(const CorpusIndex &r, const std::string &tokensPath, std::s
             tw.U32(at);
         }
         tw.U64(t.tokens.size());
-        tw.Raw(t.tokens.data(), t.tokens.size() * 4);
+        Spill(tw, tokens, 0);
+        tokens.Append(std::string_view(reinterpret_cast<const char *>(t.tokens.data()), t.tokens.size() * 4));
     }
+    Spill(tw, tokens, 0);
     BinaryWriter yw;
     WriteFrame(yw, kKindIndexTypes, r.header);
     yw.U32(uint32_t(r.types.size()));
@@ -583,7 +594,7 @@ bool WriteIndexFiles(const CorpusIndex &r, const std::string &tokensPath, std::s
         yw.U32(r.typeTexts[i]);
     }
     return WriteFileAtomically(ReplaceExtension(tokensPath, ".types"), yw.Data(), error) &&
-           WriteFileAtomically(tokensPath, tw.Data(), error);
+           tokens.Commit(error);
 }
 
 bool ParseIndexTypes(std::string_view data, CorpusIndex &r, std::string &error)
