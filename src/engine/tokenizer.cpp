@@ -41,7 +41,8 @@ CharTable::CharTable(const LanguageRules &rules) : m_bmp(new uint8_t[0x10000])
 {
     for (char32_t c = 0; c < 0x10000; ++c)
         m_bmp[c] = (c >= 0xD800 && c < 0xE000) ? 0 : Classify(c, rules);
-    m_plainAscii = m_bmp[' '] == kSpace;
+    m_plainAscii = m_bmp[' '] == kSpace && m_bmp['\t'] == kSpace && m_bmp['\r'] == kSpace &&
+                   m_bmp['\n'] == kNewline && m_bmp[','] == 0 && m_bmp[';'] == 0 && m_bmp[':'] == 0;
     for (char32_t c = 'a'; c <= 'z'; ++c)
         m_plainAscii = m_plainAscii && m_bmp[c] == kLetter && m_bmp[c - 32] == (kLetter | kUpper);
 }

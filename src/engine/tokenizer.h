@@ -33,8 +33,8 @@ public:
     explicit CharTable(const LanguageRules &rules);
     uint8_t Class(char32_t c) const { return c < 0x10000 ? m_bmp[c] : Supplementary(c); }
     const uint8_t *AsciiClasses() const { return m_bmp.get(); }
-    // The rules leave ASCII letters plain letters and the blank a plain blank, so runs of
-    // them may be split into words 64 bytes at a time.
+    // The rules leave ASCII letters plain letters, and blanks, line feeds, commas, semicolons
+    // and colons plain separators, so runs of them may be split into words 64 bytes at a time.
     bool PlainAsciiLetters() const { return m_plainAscii; }
     char32_t Lower(char32_t c) const;
     bool IsLower(char32_t c) const { return c < 0x80 ? (c >= 'a' && c <= 'z') : IsLowerOutsideAscii(c); }
@@ -47,10 +47,18 @@ private:
 };
 
 // Bit masks over 64 bytes of text (bit i for byte i): ASCII letters, the upper-case ones
-// among them, and blanks (U+0020).
+// among them, blanks (space, tab, carriage return), line feeds, and the punctuation that only
+// separates words (comma, semicolon, colon).
 struct AsciiBlock {
-    uint64_t letters = 0, upper = 0, blanks = 0;
+    uint64_t letters = 0, upper = 0, blanks = 0, newlines = 0, punctuation = 0;
 };
+
+// The bytes a block may hold: letters and the separators above.
+inline bool IsPlainByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == ':' ||
+           ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
 
 #if defined(__SSE2__)
 inline AsciiBlock ClassifyAsciiBlock(const char *p)
@@ -58,18 +66,19 @@ inline AsciiBlock ClassifyAsciiBlock(const char *p)
     AsciiBlock b;
     const __m128i caseBit = _mm_set1_epi8(0x20), beforeA = _mm_set1_epi8('A' - 1),
                   afterZ = _mm_set1_epi8('Z' + 1), beforeLowerA = _mm_set1_epi8('a' - 1),
-                  afterLowerZ = _mm_set1_epi8('z' + 1), blank = _mm_set1_epi8(' ');
+                  afterLowerZ = _mm_set1_epi8('z' + 1);
+    auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    auto bits = [](__m128i m, int k) { return uint64_t(uint32_t(_mm_movemask_epi8(m))) << (16 * k); };
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
         // Bytes from 0x80 on are negative in these signed comparisons, so never letters.
         const __m128i folded = _mm_or_si128(v, caseBit);
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLowerA),
-                                             _mm_cmplt_epi8(folded, afterLowerZ));
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
-        const unsigned shift = 16u * unsigned(k);
-        b.letters |= uint64_t(uint32_t(_mm_movemask_epi8(letter))) << shift;
-        b.upper |= uint64_t(uint32_t(_mm_movemask_epi8(upper))) << shift;
-        b.blanks |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))) << shift;
+        b.letters |= bits(_mm_and_si128(_mm_cmpgt_epi8(folded, beforeLowerA),
+                                        _mm_cmplt_epi8(folded, afterLowerZ)), k);
+        b.upper |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ)), k);
+        b.blanks |= bits(_mm_or_si128(_mm_or_si128(is(v, ' '), is(v, '\t')), is(v, '\r')), k);
+        b.newlines |= bits(is(v, '\n'), k);
+        b.punctuation |= bits(_mm_or_si128(_mm_or_si128(is(v, ','), is(v, ';')), is(v, ':')), k);
     }
     return b;
 }
@@ -126,47 +135,68 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
                 return;
             nextStopCheck = p + kStopCheckBytes;
         }
-        // Here p is never inside a word. Words wholly within the block's leading run of
-        // letters and blanks that a blank ends are reported straight from the bit masks.
-        if (blocks && p >= nextBlockTry && end - p >= 64 &&
-            (*p == ' ' || (static_cast<unsigned char>(*p) < 0x80 &&
-                           (asciiClass[static_cast<unsigned char>(*p)] & kLetter)))) {
+        // Here p is never inside a word. The words wholly within the block's leading run of
+        // letters and separators, ended by a separator, come straight from the bit masks, with
+        // the line ends among them; the rest is left to the byte-by-byte scan below.
+        if (blocks && p >= nextBlockTry && end - p >= 64 && IsPlainByte(*p)) {
             const AsciiBlock blk = ClassifyAsciiBlock(p);
-            const uint64_t plain = blk.letters | blk.blanks;
+            const uint64_t separators = blk.blanks | blk.newlines | blk.punctuation;
+            const uint64_t plain = blk.letters | separators;
             const uint64_t run = ~plain ? (~plain & (0 - ~plain)) - 1 : ~uint64_t(0);
-            const uint64_t blanks = blk.blanks & run;
-            if (blanks) {
-                const int lastBlank = 63 - __builtin_clzll(blanks);
-                const uint64_t done = lastBlank == 63 ? ~uint64_t(0) : (uint64_t(1) << (lastBlank + 1)) - 1;
+            const uint64_t ending = separators & run;
+            if (ending) {
+                const int last = 63 - __builtin_clzll(ending);
+                const uint64_t done = last == 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1;
                 const uint64_t letters = blk.letters & done;
-                uint64_t starts = letters & ~(letters << 1);
-                uint64_t ends = letters & ~(letters >> 1);
-                if constexpr (TakesPlainBlocks<Sink>) {
-                    if (starts) {
-                        const auto words = CountBits(starts);
+                const uint64_t starts = letters & ~(letters << 1);
+                const uint64_t ends = letters & ~(letters >> 1);
+                auto words = [&](uint64_t first, uint64_t lastBytes) {
+                    if constexpr (TakesPlainBlocks<Sink>) {
+                        const auto n = CountBits(first);
                         lineEmptySoFar = false;
-                        wordsInSentence += words;
-                        wordsInLine += words;
-                        sink.PlainWords(p, starts, ends, blk.upper);
+                        wordsInSentence += n;
+                        wordsInLine += n;
+                        sink.PlainWords(p, first, lastBytes, blk.upper);
+                    } else {
+                        while (first) {
+                            const int from = __builtin_ctzll(first), to = __builtin_ctzll(lastBytes);
+                            first &= first - 1;
+                            lastBytes &= lastBytes - 1;
+                            const auto bytes = uint32_t(to - from + 1);
+                            const uint64_t span = ((uint64_t(1) << bytes) - 1) << from;
+                            lineEmptySoFar = false;
+                            ++wordsInSentence;
+                            ++wordsInLine;
+                            sink.Word(Token{p + from, bytes, bytes, (blk.upper & span) != 0, false, true});
+                        }
                     }
-                    starts = 0;
-                }
-                while (starts) {
-                    const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-                    starts &= starts - 1;
-                    ends &= ends - 1;
-                    const uint32_t bytes = uint32_t(last - first + 1);
-                    const uint64_t span = ((uint64_t(1) << bytes) - 1) << first;
-                    lineEmptySoFar = false;
-                    ++wordsInSentence;
-                    ++wordsInLine;
-                    sink.Word(Token{p + first, bytes, bytes, (blk.upper & span) != 0, false, true});
+                };
+                // Line by line: the words and separators before each line feed, then its event.
+                uint64_t newlines = rules.paragraphsByMarks ? 0 : blk.newlines & done;
+                uint64_t consumed = 0;
+                for (;;) {
+                    const uint64_t upto = newlines ? (newlines & (0 - newlines)) - 1 : done;
+                    const uint64_t line = upto & ~consumed;
+                    if (starts & line)
+                        words(starts & line, ends & line);
+                    if (blk.punctuation & line)
+                        lineEmptySoFar = false;
+                    if (!newlines)
+                        break;
+                    if (wordsInLine)
+                        sink.LineEnd(false);
+                    else if (lineEmptySoFar)
+                        sink.LineEnd(true);
+                    wordsInLine = 0;
+                    lineEmptySoFar = true;
+                    consumed = upto | (newlines & (0 - newlines));
+                    newlines &= newlines - 1;
                 }
                 // No word in the run (text of another script, say): leave the next 64
                 // bytes to the byte-by-byte scan.
                 if (!letters)
                     nextBlockTry = p + 64;
-                p += lastBlank + 1;
+                p += last + 1;
                 continue;
             }
         }

@@ -103,30 +103,47 @@ TEST(Tokenizer, BlocksOfPlainLettersChangeNothing)
         void LineEnd(bool empty) { events += empty ? "[] " : "[-] "; }
     };
     const char *pieces[] = {"a", "river", "Word", "THE", "abcdefghijklmnopqrstuvwxyzabcdefghij",
-                            " ", " ", " ", "  ", ". ", "! ", "? ", ",", "\n", "\n\n", "'", "-",
-                            "3", "1990", "3.5", "\t", "\xc3\xa9", "\xce\xa9", "\"", "(", "#"};
+                            " ", " ", " ", "  ", ", ", "\n", "\n\n", ";", ":", "\r\n", "\t",
+                            ". ", "! ", "? ", ",", "'", "-", "3", "1990", "3.5", "\xc3\xa9",
+                            "\xce\xa9", "\"", "(", "#", "\n  \n"};
     LanguageRules hyphenBreaks;
     hyphenBreaks.hyphenBreaksWord = true;
     LanguageRules edges;
     edges.extraSymbolsWithin = U"'#";
     edges.allowSymbolsAtStart = edges.allowSymbolsAtEnd = true;
+    LanguageRules commaInWords; // a comma that joins words: no blocks at all
+    commaInWords.extraSymbolsWithin = U"',";
+    LanguageRules byMarks;
+    byMarks.paragraphsByMarks = byMarks.structureMarks = true;
     std::mt19937 rng(11);
-    for (const LanguageRules &rules : {LanguageRules{}, hyphenBreaks, edges}) {
+    const LanguageRules plainRules;
+    const LanguageRules *const all[] = {&plainRules, &hyphenBreaks, &edges, &commaInWords, &byMarks};
+    for (const LanguageRules *each : all) {
+        const LanguageRules &rules = *each;
         const auto table = CharTableFor(rules);
-        ASSERT_TRUE(table->PlainAsciiLetters());
-        for (int round = 0; round < 300; ++round) {
-            // Mostly plain words and blanks, as running text is, with the rest sprinkled in.
+        EXPECT_EQ(table->PlainAsciiLetters(), each != &commaInWords);
+        for (int round = 0; round < 400; ++round) {
+            // Mostly words and separators, as running text is, with the rest sprinkled in.
             const size_t plainOnly = rng() % 3 == 0 ? 5 : std::size(pieces);
             std::string text;
-            const size_t length = rng() % 700;
+            const size_t length = rng() % 900;
             while (text.size() < length)
-                text += pieces[rng() % (rng() % 4 ? 5 + 3 : plainOnly)];
+                text += pieces[rng() % (rng() % 4 ? 16 : plainOnly)];
             for (bool numbers : {true, false}) {
                 Record bytewise{*table, {}}, blockwise{*table, {}};
                 Tokenize(text, *table, numbers, rules, bytewise, false);
                 Tokenize(text, *table, numbers, rules, blockwise, true);
                 ASSERT_EQ(blockwise.events, bytewise.events) << text;
             }
+        }
+        // And the bundled sample texts, real prose in three languages.
+        for (const char *name : {"sample_english.txt", "sample_german.txt", "sample_french.txt"}) {
+            const std::string text = ReadFile(std::string(VB_SOURCE_DATA_DIR) + "/" + name);
+            ASSERT_GT(text.size(), 1000u);
+            Record bytewise{*table, {}}, blockwise{*table, {}};
+            Tokenize(text, *table, true, rules, bytewise, false);
+            Tokenize(text, *table, true, rules, blockwise, true);
+            EXPECT_EQ(blockwise.events, bytewise.events) << name;
         }
     }
 }
