@@ -269,36 +269,32 @@ MovingWindowData ComputeMovingWindow(const std::vector<uint32_t> &tokens, size_t
             keep[id] = 0;
     const size_t W = size_t(d.windowSize);
     std::vector<double> near, far;
-    std::vector<uint32_t> stampA(typeCount, 0);
+    // The overlap of two windows' sets of kept types, by marking: the first window's types
+    // get this pair's stamp, then the second window's distinct types are counted, and those
+    // the first window has.
+    std::vector<uint32_t> inFirst(typeCount, 0), inSecond(typeCount, 0);
     uint32_t stamp = 0;
-    auto typesOf = [&](size_t start, size_t len) {
-        std::vector<uint32_t> v;
-        for (size_t i = start; i < start + len && i < total; ++i) {
+    auto jaccard = [&](size_t first, size_t second) {
+        ++stamp;
+        size_t a = 0, b = 0, both = 0;
+        for (size_t i = first; i < first + W && i < total; ++i) {
             const uint32_t id = tokens[i];
-            if (id < typeCount && keep[id])
-                v.push_back(id);
-        }
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return v;
-    };
-    auto jaccard = [](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
-        size_t i = 0, j = 0, both = 0;
-        while (i < a.size() && j < b.size()) {
-            if (a[i] == b[j]) {
-                ++both;
-                ++i;
-                ++j;
-            } else if (a[i] < b[j]) {
-                ++i;
-            } else {
-                ++j;
+            if (id < typeCount && keep[id] && inFirst[id] != stamp) {
+                inFirst[id] = stamp;
+                ++a;
             }
         }
-        const size_t uni = a.size() + b.size() - both;
+        for (size_t i = second; i < second + W && i < total; ++i) {
+            const uint32_t id = tokens[i];
+            if (id < typeCount && keep[id] && inSecond[id] != stamp) {
+                inSecond[id] = stamp;
+                ++b;
+                both += inFirst[id] == stamp;
+            }
+        }
+        const size_t uni = a + b - both;
         return uni ? double(both) / double(uni) : 0.0;
     };
-    (void)stamp;
     for (int r = 0; r < d.plannedRuns; ++r) {
         const size_t offset = size_t(r) * W / size_t(d.plannedRuns);
         std::vector<size_t> starts;
@@ -306,20 +302,19 @@ MovingWindowData ComputeMovingWindow(const std::vector<uint32_t> &tokens, size_t
             starts.push_back(st);
         if (starts.empty() && r == 0 && total > 0)
             starts.push_back(0);
-        std::vector<std::vector<uint32_t>> sets;
-        for (size_t st : starts)
-            sets.push_back(typesOf(st, W));
         std::vector<float> values;
-        for (size_t k = 0; k < sets.size(); ++k) {
+        double previous = 0; // the overlap of the window before with this one
+        for (size_t k = 0; k < starts.size(); ++k) {
             double v = 0;
             size_t boundary;
-            if (k + 1 < sets.size()) {
-                v = jaccard(sets[k], sets[k + 1]);
+            if (k + 1 < starts.size()) {
+                v = jaccard(starts[k], starts[k + 1]);
                 boundary = starts[k] + W;
             } else {
-                v = k > 0 ? jaccard(sets[k], sets[k - 1]) : 0.0;
+                v = k > 0 ? previous : 0.0;
                 boundary = starts[k];
             }
+            previous = v;
             values.push_back(float(v));
             bool isNear = false;
             for (const auto &[name, at] : sections)
