@@ -125,6 +125,16 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
     uint32_t wordsInLine = 0;
     bool lineEmptySoFar = true;
     blocks = blocks && kAsciiBlocks && table.PlainAsciiLetters();
+    // A line ends: it held words, or it was empty (a paragraph break), or it held only
+    // other characters.
+    auto lineEnd = [&] {
+        if (wordsInLine)
+            sink.LineEnd(false);
+        else if (lineEmptySoFar)
+            sink.LineEnd(true);
+        wordsInLine = 0;
+        lineEmptySoFar = true;
+    };
     // After a block that gave little, the next is tried only from here on.
     const char *nextBlockTry = p;
     constexpr ptrdiff_t kStopCheckBytes = 1 << 20;
@@ -183,12 +193,7 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
                         lineEmptySoFar = false;
                     if (!newlines)
                         break;
-                    if (wordsInLine)
-                        sink.LineEnd(false);
-                    else if (lineEmptySoFar)
-                        sink.LineEnd(true);
-                    wordsInLine = 0;
-                    lineEmptySoFar = true;
+                    lineEnd();
                     consumed = upto | (newlines & (0 - newlines));
                     newlines &= newlines - 1;
                 }
@@ -233,12 +238,7 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
             if ((cls & kNewline) && rules.paragraphsByMarks) {
                 // Lines do not make paragraphs: a line break is a blank.
             } else if (cls & kNewline) {
-                if (wordsInLine)
-                    sink.LineEnd(false);
-                else if (lineEmptySoFar)
-                    sink.LineEnd(true);
-                wordsInLine = 0;
-                lineEmptySoFar = true;
+                lineEnd();
             } else if (cls & kSentenceEnd) {
                 lineEmptySoFar = false;
                 if (wordsInSentence && rules.sentencesByPunctuation) {
