@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Sentences and paragraphs by the text format's markers.
         settings.sentenceMarkers = { "<s>" };
         settings.paragraphMarkers = { "<p>", "\n\t" };
-        settings.language.sentencesByPunctuation = plan & 1;
-        settings.language.paragraphsByMarks = true;
-        settings.language.structureMarks = true;
+        settings.autoSentenceDetection = plan & 1;
     }
+
+    DeriveStructureRules(settings);
 
     std::string reason;
     if (!DecodeToUtf8(text, settings.ansiCodepage, reason))

@@ -61,7 +61,8 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     // marker is the automatic detection and no marker.
     for (int m : {vbbuf::kEndOfSentence, vbbuf::kStartOfSentence}) {
         const std::string marker = Utf8(text.markers[m], vbbuf::kMarkerChars);
-        if (!marker.empty() && QString::fromStdString(marker).compare(QStringLiteral("auto"), Qt::CaseInsensitive) != 0)
+        if (!marker.empty() &&
+            QString::fromStdString(marker).compare(QStringLiteral("auto"), Qt::CaseInsensitive) != 0)
             t.sentenceMarkers.push_back(marker);
     }
     for (int m : {vbbuf::kStartOfParagraph, vbbuf::kEndOfParagraph}) {
@@ -69,9 +70,8 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
         if (!marker.empty())
             t.paragraphMarkers.push_back(marker);
     }
-    t.language.sentencesByPunctuation = text.auto_sentence_detection || t.sentenceMarkers.empty();
-    t.language.paragraphsByMarks = !t.paragraphMarkers.empty();
-    t.language.structureMarks = !t.sentenceMarkers.empty() || !t.paragraphMarkers.empty();
+    t.autoSentenceDetection = text.auto_sentence_detection;
+    engine::DeriveStructureRules(t);
     t.endOfTextMarker = vbbuf::GetSplitterEOTMarker().toStdString();
     const QString temp = runtime::my_temp_path();
     if (vbbuf::GetTagsExcludeWanted() > 0)

@@ -66,13 +66,9 @@ public:
                 folded[i] = char(block[i] | 0x20);
             keys = folded;
         }
-        while (starts) {
-            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            const auto bytes = uint32_t(last - first + 1);
-            f(uint32_t(first), bytes, Id(std::string_view(keys + first, bytes)));
-        }
+        ForEachPlainWord(starts, ends, [&](uint32_t first, uint32_t bytes) {
+            f(first, bytes, Id(std::string_view(keys + first, bytes)));
+        });
     }
     size_t Size() const { return m_words.Size(); }
     std::string_view Key(uint32_t id) const { return m_words.Key(id); }

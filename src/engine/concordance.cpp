@@ -112,6 +112,17 @@ struct Hit {
     uint32_t worker, context;
 };
 
+// A line's numbers from its hit (the context comes separately).
+void FillLine(const Hit &h, ConcLine &l)
+{
+    l.text = h.text;
+    l.searchWord = h.searchWord;
+    l.wordNumber = h.wordNumber;
+    l.sentence = h.sentence;
+    l.paragraph = h.paragraph;
+    l.position = h.position;
+}
+
 struct TokRec {
     uint32_t offset, bytes, id;
 };
@@ -184,15 +195,15 @@ struct LiteralSink {
 
     void Prepare()
     {
-        for (const auto &w : compiled.words)
-            if (!w.exact.empty() && w.exact.size() < 64)
-                prefixes.push_back({uint32_t(w.exact.size()),
-                                    LoadPrefix(w.exact.data(), std::min<size_t>(w.exact.size(), 8))});
-        for (const auto &w : compiled.words)
+        for (const auto &w : compiled.words) {
             if (w.exact.size() < 256)
                 lengths[w.exact.size() / 64] |= uint64_t(1) << (w.exact.size() % 64);
             else
                 std::fill(std::begin(lengths), std::end(lengths), ~uint64_t(0));
+            if (!w.exact.empty() && w.exact.size() < 64)
+                prefixes.push_back({uint32_t(w.exact.size()),
+                                    LoadPrefix(w.exact.data(), std::min<size_t>(w.exact.size(), 8))});
+        }
         firstHit = hits.size();
     }
     // The search words' first (up to) eight bytes, for the plain blocks.
@@ -472,8 +483,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                  sink, true, ctx.stop);
         ClassifyTypes(w, compiled);
         const auto &paraEnds = sink.sawEmpty ? w.blockEnds : w.lineEnds;
-        // The unit-start lists hold where each unit begins after the first; as "ends" they
-        // give the unit number of a token by binary search.
+        // The unit-end lists give the unit number of a token by binary search.
         const uint32_t n = uint32_t(w.tokens.size());
         w.tokensTotal += n;
         for (const auto &tk : w.tokens)
@@ -657,12 +667,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
             continue;
         }
         ConcLine &l = out.lines[k];
-        l.text = h.text;
-        l.searchWord = h.searchWord;
-        l.wordNumber = h.wordNumber;
-        l.sentence = h.sentence;
-        l.paragraph = h.paragraph;
-        l.position = h.position;
+        FillLine(h, l);
         auto &c = workers[h.worker].contexts[h.context];
         l.context = std::move(c.text);
         l.hitStart = c.hitStart;
@@ -683,12 +688,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         for (size_t k : byText[t]) {
             const Hit &h = kept[k];
             ConcLine &l = out.lines[k];
-            l.text = h.text;
-            l.searchWord = h.searchWord;
-            l.wordNumber = h.wordNumber;
-            l.sentence = h.sentence;
-            l.paragraph = h.paragraph;
-            l.position = h.position;
+            FillLine(h, l);
             if (size_t(h.offset) + h.bytes <= text.size()) {
                 l.context = MakeContext(text, h.offset, h.bytes, cs.charactersToSave, l.hitStart);
                 l.hitLength = h.bytes;

@@ -87,6 +87,7 @@ std::unique_ptr<ComputeContext> Library::MakeContext()
 {
     auto ctx = std::make_unique<ComputeContext>();
     ctx->settings = m_settings;
+    DeriveStructureRules(ctx->settings.text);
     ctx->texts = m_files;
     ctx->stop = &m_stop;
     ctx->threads = m_threads;
@@ -101,11 +102,16 @@ std::unique_ptr<ComputeContext> Library::MakeContext()
     }
     std::string reason;
     ctx->markup.Load(m_settings.text, reason);
-    ctx->progress = [this](size_t done, size_t total) {
+    ctx->progress = BarProgress();
+    return ctx;
+}
+
+std::function<void(size_t, size_t)> Library::BarProgress()
+{
+    return [this](size_t done, size_t total) {
         if (m_bar)
             m_bar(total ? int(done * 100 / total) : 100);
     };
-    return ctx;
 }
 
 void Library::Finish(ComputeContext &ctx, const char *what)
@@ -477,10 +483,7 @@ bool Library::ComputeSalient(bool oneAtATime, uint8_t /*format*/, const std::str
     ComputeContext ctx;
     ctx.stop = &m_stop;
     ctx.threads = m_threads;
-    ctx.progress = [this](size_t done, size_t total) {
-        if (m_bar)
-            m_bar(total ? int(done * 100 / total) : 100);
-    };
+    ctx.progress = BarProgress();
     const bool finished = RunParallel(ctx, studies.size(), [&](size_t i, int) {
         std::string bytes;
         KeywordStudy study;

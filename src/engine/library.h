@@ -103,6 +103,8 @@ private:
     bool Begin();
     bool Fail(const std::string &message);
     std::unique_ptr<ComputeContext> MakeContext();
+    // Texts done of texts altogether, shown on the progress bar.
+    std::function<void(size_t, size_t)> BarProgress();
     void Finish(ComputeContext &ctx, const char *what);
 
     Lemmatiser *m_lemmatiser;

@@ -15,10 +15,11 @@ struct LanguageRules {
     bool allowSymbolsAtEnd = false;                  // ... and end it
     bool hyphenBreaksWord = false;                   // false: "well-known" is one word
     std::string locale = "en";                       // ICU locale for case mapping
-    // The text format's structure: sentences end at . ! ? (automatic detection) or only at
-    // the sentence markers; paragraphs are told by empty lines, or only by the paragraph
-    // markers. The markers reach the scanner as kSentenceMark and kParagraphMark characters
-    // (text_source.h), which it reads as such only when `structureMarks` is set.
+    // The text format's structure, derived from the text settings (DeriveStructureRules):
+    // sentences end at . ! ? (automatic detection) or only at the sentence markers;
+    // paragraphs are told by empty lines, or only by the paragraph markers. The markers reach
+    // the scanner as kSentenceMark and kParagraphMark characters (text_source.h), which it
+    // reads as such only when `structureMarks` is set.
     bool sentencesByPunctuation = true;
     bool paragraphsByMarks = false;
     bool structureMarks = false;
@@ -37,14 +38,26 @@ struct TextSettings {
     bool cutHeader = true;
     std::string endOfTextMarker;   // text ends at its first occurrence ("" none)
     std::string sectionMarker;     // start of a section, e.g. "<chapter" ("" none)
-    // The text format's markers that start or end a sentence, and a paragraph (none empty).
+    // The text format's markers that start or end a sentence, and a paragraph (none empty),
+    // and whether sentences are also found by their punctuation.
     std::vector<std::string> sentenceMarkers, paragraphMarkers;
+    bool autoSentenceDetection = true;
     std::string tagsToExcludeFile; // swap file of mark-up stretches to drop ("" none)
     std::string entitiesFile;      // swap file of entities to translate ("" none)
     std::string ansiCodepage = "windows-1252"; // 8-bit texts without a UTF-8 form
     std::string tempFolder;                    // where zip members may be extracted
     int maxTexts = 2147483647;
 };
+
+// The scanner's structure rules from the markers: automatic sentence detection stays on
+// while it is asked for, or when no sentence marker is given (a text never becomes one
+// sentence by accident); paragraph markers replace line-based paragraphs.
+inline void DeriveStructureRules(TextSettings &t)
+{
+    t.language.sentencesByPunctuation = t.autoSentenceDetection || t.sentenceMarkers.empty();
+    t.language.paragraphsByMarks = !t.paragraphMarkers.empty();
+    t.language.structureMarks = !t.sentenceMarkers.empty() || !t.paragraphMarkers.empty();
+}
 
 struct WordlistSettings {
     int minTexts = 1, maxTexts = 2147483647;

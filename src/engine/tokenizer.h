@@ -103,16 +103,29 @@ struct Token {
 
 // A sink that takes the words of a plain block at once: PlainWords(block, starts, ends, upper)
 // with bit i of `starts` (`ends`) set where a word starts (ends) at block[i], words wholly of
-// ASCII letters, `upper` marking the upper-case letters. Its words come in text order between
+// ASCII letters, `upper` marking the upper-case letters (a call may hold some of the block's
+// words only). Its words come in text order between
 // the other calls, as Word() would have had them.
 template <class Sink>
 concept TakesPlainBlocks = requires(Sink &s, const char *p, uint64_t m) { s.PlainWords(p, m, m, m); };
 
+// Calls f(first, bytes) for each word of a plain block's masks, in text order.
+template <class F>
+void ForEachPlainWord(uint64_t starts, uint64_t ends, F &&f)
+{
+    while (starts) {
+        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        f(uint32_t(first), uint32_t(last - first + 1));
+    }
+}
+
 // Scans a UTF-8 text; calls sink.Word(Token), sink.SentenceEnd(), sink.ParagraphEnd().
 // Paragraphs end at empty lines; a text without any empty line has one paragraph per line
 // (the scanner reports line ends through sink.LineEnd() and the caller decides).
-// Stretches of ASCII letters and blanks are split 64 bytes at a time (`blocks`); the words
-// and events are the same either way. A set `stop` flag ends the scan within a megabyte.
+// Stretches of ASCII letters and plain separators are split 64 bytes at a time (`blocks`);
+// the words and events are the same either way. A set `stop` flag ends the scan within a megabyte.
 template <class Sink>
 void Tokenize(std::string_view text, const CharTable &table, bool numbersIncluded,
               const LanguageRules &rules, Sink &sink, bool blocks = true,
@@ -135,7 +148,7 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
         wordsInLine = 0;
         lineEmptySoFar = true;
     };
-    // After a block that gave little, the next is tried only from here on.
+    // After a block that gave no word, the next is tried only from here on.
     const char *nextBlockTry = p;
     constexpr ptrdiff_t kStopCheckBytes = 1 << 20;
     const char *nextStopCheck = p + kStopCheckBytes;
@@ -168,17 +181,13 @@ void Tokenize(std::string_view text, const CharTable &table, bool numbersInclude
                         wordsInLine += n;
                         sink.PlainWords(p, first, lastBytes, blk.upper);
                     } else {
-                        while (first) {
-                            const int from = __builtin_ctzll(first), to = __builtin_ctzll(lastBytes);
-                            first &= first - 1;
-                            lastBytes &= lastBytes - 1;
-                            const auto bytes = uint32_t(to - from + 1);
+                        ForEachPlainWord(first, lastBytes, [&](uint32_t from, uint32_t bytes) {
                             const uint64_t span = ((uint64_t(1) << bytes) - 1) << from;
                             lineEmptySoFar = false;
                             ++wordsInSentence;
                             ++wordsInLine;
                             sink.Word(Token{p + from, bytes, bytes, (blk.upper & span) != 0, false, true});
-                        }
+                        });
                     }
                 };
                 // Line by line: the words and separators before each line feed, then its event.

@@ -439,9 +439,7 @@ TEST(TextStructure, SentencesAndParagraphsByMarkers)
         if (c.markers) {
             t.sentenceMarkers = {"<s>"};
             t.paragraphMarkers = {"<p>"};
-            t.language.sentencesByPunctuation = false;
-            t.language.paragraphsByMarks = true;
-            t.language.structureMarks = true;
+            t.autoSentenceDetection = false;
         }
         ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
         const auto &w = *lib.Wordlist();

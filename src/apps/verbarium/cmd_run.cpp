@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
