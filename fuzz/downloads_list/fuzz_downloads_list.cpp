@@ -1,4 +1,5 @@
 // Any bytes as the downloaded-media list: loaded, looked up and cleaned without crashing.
+#include "fuzz_input_file.h"
 #include "auxiliary/downloads_list.h"
 
 #include <QFile>
@@ -10,13 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir folder;
-    const QString name = folder.filePath(QStringLiteral("downloaded_media_files.txt"));
-    {
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString name = QStringLiteral("downloaded_media_files.txt");
+    if (FuzzInputFile(QDir(folder.path()), name, data, size).isEmpty())
+        return 0;
     vb::auxiliary::TDownLoadsList list;
     list.StartUp(folder.path());
     for (const QString &line : QStringList(list)) {

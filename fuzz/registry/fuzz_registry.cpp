@@ -1,6 +1,7 @@
 // Any bytes as a registry hive file: every key and value that reads back is walked, then one
 // value is written elsewhere. The write must keep everything that was read, unchanged, and a
 // second identical write must leave the file byte for byte as the first one did.
+#include "fuzz_input_file.h"
 #include "platform/registry.h"
 
 #include <QDir>
@@ -74,13 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
             ? QStringLiteral("/dev/shm/vb-fuzz-registry-XXXXXX")
             : QDir::tempPath() + QStringLiteral("/vb-fuzz-registry-XXXXXX"));
-    const QString path = dir.filePath(QStringLiteral("registry.ini"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString path = FuzzInputFile(QDir(dir.path()), QStringLiteral("registry.ini"), data, size);
+    if (path.isEmpty())
+        std::abort();
     RegistryHive hive(path);
     Snapshot before;
     const bool whole = Take(hive, before);

@@ -1,5 +1,6 @@
 // Any bytes as a text list of chosen texts: lines naming no existing file add nothing; dates
 // are read without failing.
+#include "fuzz_input_file.h"
 #include "textselection/vb_file_details.h"
 
 #include <QCoreApplication>
@@ -11,13 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir dir;
-    const QString name = dir.path() + QStringLiteral("/list.txt");
-    {
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString name = FuzzInputFile(QDir(dir.path()), QStringLiteral("list.txt"), data, size);
+    if (name.isEmpty())
+        return 0;
     // A file the list may name, so that the date handling is reached.
     static const bool made = [] {
         QFile f(dir.path() + QStringLiteral("/a.txt"));

@@ -2,6 +2,7 @@
 // leaves its folder; name splitting and masks never fail. Archives (input starting with "PK"):
 // listing, reading and extracting never crash, and an extracted file always lies inside the
 // temporary folder.
+#include "fuzz_input_file.h"
 #include "runtime/masks.h"
 #include "runtime/zip_utils.h"
 
@@ -48,13 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     static QTemporaryDir dir;
-    const QString zip = dir.filePath(QStringLiteral("f.zip"));
-    {
-        QFile f(zip);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(bytes);
-    }
+    const QString zip = FuzzInputFile(QDir(dir.path()), QStringLiteral("f.zip"), data, size);
+    if (zip.isEmpty())
+        return 0;
     const QString root = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(root);
     const QString canon_root = QFileInfo(root).canonicalFilePath();

@@ -1,5 +1,6 @@
 // Any bytes as a zip archive: the tree is built (or a clear error given for a damaged
 // archive), its levels are listed and its text members found, never a crash or a hang.
+#include "fuzz_input_file.h"
 #include "textselection/file_listing.h"
 
 #include <QFile>
@@ -10,13 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir dir;
-    const QString name = dir.path() + QStringLiteral("/fuzz.zip");
-    {
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    const QString name = FuzzInputFile(QDir(dir.path()), QStringLiteral("fuzz.zip"), data, size);
+    if (name.isEmpty())
+        return 0;
     vb::textselection::TVBUnzipper unzipper;
     if (!unzipper.BuildZipTree(name)) {
         if (unzipper.ErrorText().isEmpty())
