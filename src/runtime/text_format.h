@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 
@@ -28,44 +29,17 @@ public:
         , m_text(s.toString())
     {
     }
-    TextArg(int v)
-        : m_kind(Kind::Integer)
-        , m_int(v)
-    {
-    }
-    TextArg(unsigned v)
-        : m_kind(Kind::Integer)
-        , m_int(v)
-    {
-    }
-    TextArg(long v)
-        : m_kind(Kind::Integer)
-        , m_int(v)
-    {
-    }
-    TextArg(unsigned long v)
+    // Whole numbers of any width, and floating-point numbers.
+    template <std::integral T>
+    TextArg(T v)
         : m_kind(Kind::Integer)
         , m_int(static_cast<std::int64_t>(v))
     {
     }
-    TextArg(long long v)
-        : m_kind(Kind::Integer)
-        , m_int(v)
-    {
-    }
-    TextArg(unsigned long long v)
-        : m_kind(Kind::Integer)
-        , m_int(static_cast<std::int64_t>(v))
-    {
-    }
-    TextArg(double v)
+    template <std::floating_point T>
+    TextArg(T v)
         : m_kind(Kind::Real)
-        , m_real(v)
-    {
-    }
-    TextArg(float v)
-        : m_kind(Kind::Real)
-        , m_real(v)
+        , m_real(double(v))
     {
     }
 
