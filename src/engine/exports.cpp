@@ -9,9 +9,13 @@
 #include "engine/result_files.h"
 #include "engine/text_source.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdlib.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -234,10 +238,56 @@ std::string SheetName(std::string s)
     return s.empty() ? "sheet" : s;
 }
 
+// A folder of this process's own beside an output ("<path>.part<pid>-XXXXXX", mode 0700),
+// for writers that open their file by name: nobody else can plant a name inside it. It goes
+// with whatever is left in it.
+class PrivateFolderBeside {
+public:
+    explicit PrivateFolderBeside(const std::string &path)
+    {
+        const std::filesystem::path target(path);
+        std::string name = target.filename().string() + ".part" + std::to_string(::getpid()) + "-XXXXXX";
+        if (name.size() > 255)
+            name = ".part" + std::to_string(::getpid()) + "-XXXXXX";
+        std::string tmpl = (target.parent_path() / name).string();
+        if (::mkdtemp(tmpl.data()))
+            m_folder = tmpl;
+    }
+    ~PrivateFolderBeside()
+    {
+        if (m_folder.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    PrivateFolderBeside(const PrivateFolderBeside &) = delete;
+    PrivateFolderBeside &operator=(const PrivateFolderBeside &) = delete;
+    bool Ok() const { return !m_folder.empty(); }
+    std::string File(const std::string &name) const { return m_folder + "/" + name; }
+
+private:
+    std::string m_folder;
+};
+
+// Flushes a finished file to the disk and renames it over `path`.
+bool SyncAndRename(const std::string &from, const std::string &path)
+{
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !SyncAndClose(fd))
+        return false;
+    return std::rename(from.c_str(), path.c_str()) == 0;
+}
+
 bool WriteXlsx(const std::vector<Table> &tables, const ResultHeader &h, const std::string &path,
                std::string &error)
 {
-    const std::string tmp = path + ".part" + std::to_string(::getpid()) + ".xlsx";
+    // The library opens its file by name: it writes inside a folder of our own.
+    PrivateFolderBeside folder(path);
+    if (!folder.Ok()) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string tmp = folder.File("book.xlsx");
     // Rows go to disk as they are written, so a large table never sits in memory whole.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -282,13 +332,11 @@ bool WriteXlsx(const std::vector<Table> &tables, const ResultHeader &h, const st
         settings.rows.push_back({k, v});
     addSheet(settings);
     if (workbook_close(wb) != LXW_NO_ERROR) {
-        std::remove(tmp.c_str());
         error = path + ": cannot write the workbook";
         return false;
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        error = path + ": cannot write the workbook";
+    if (!SyncAndRename(tmp, path)) {
+        error = path + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <random>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace vb::engine {
@@ -180,49 +183,111 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
     return out.Commit(error);
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path)
-    : m_path(std::move(path)), m_tmp(m_path + ".part" + std::to_string(::getpid()))
+namespace {
+
+std::string RandomHex()
 {
-    m_file = std::fopen(m_tmp.c_str(), "wb");
-    if (!m_file)
+    uint64_t v = 0;
+    if (::getrandom(&v, sizeof v, 0) != ssize_t(sizeof v)) {
+        std::random_device device;
+        v = (uint64_t(device()) << 32) ^ device();
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// The longest file name the folders we write to take.
+constexpr size_t kMaxNameBytes = 255;
+
+} // namespace
+
+int CreateTemporaryBeside(const std::string &path, std::string &tmpName)
+{
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const std::string suffix = ".part" + std::to_string(::getpid()) + "-" + RandomHex();
+        // A name at the length limit cannot take the suffix: a hidden name in the same folder.
+        std::string file = name + suffix;
+        if (file.size() > kMaxNameBytes)
+            file = suffix;
+        tmpName = (target.parent_path() / file).string();
+        const int fd =
+            ::open(tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool SyncAndClose(int fd)
+{
+    int err = 0;
+    if (::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    errno = err;
+    return err == 0;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path))
+{
+    m_fd = CreateTemporaryBeside(m_path, m_tmp);
+    if (m_fd < 0) {
         m_errno = errno;
+        m_tmp.clear();
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        std::remove(m_tmp.c_str());
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_tmp.c_str());
     }
 }
 
 void AtomicFileWriter::Append(std::string_view bytes)
 {
-    if (!m_file || m_failed || bytes.empty())
+    if (m_fd < 0 || m_failed)
         return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        m_failed = true;
-        m_errno = errno;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            m_errno = n < 0 ? errno : EIO;
+            return;
+        }
+        bytes.remove_prefix(size_t(n));
     }
 }
 
 bool AtomicFileWriter::Commit(std::string &error)
 {
-    if (!m_file) {
-        error = m_path + ": " + std::strerror(m_errno);
+    if (m_fd < 0) {
+        error = m_path + ": " + std::strerror(m_errno ? m_errno : EBADF);
         return false;
     }
-    bool ok = !m_failed && std::fflush(m_file) == 0;
-    if (!ok && !m_errno)
+    bool ok = !m_failed;
+    if (!SyncAndClose(m_fd) && ok) {
+        ok = false;
         m_errno = errno;
-    ok = (std::fclose(m_file) == 0) && ok;
-    m_file = nullptr;
-    if (!ok || std::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
-        error = m_path + ": " + std::strerror(m_errno ? m_errno : errno);
-        std::remove(m_tmp.c_str());
-        return false;
     }
-    return true;
+    m_fd = -1;
+    if (ok && ::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
+        ok = false;
+        m_errno = errno;
+    }
+    if (!ok) {
+        error = m_path + ": " + std::strerror(m_errno);
+        ::unlink(m_tmp.c_str());
+    }
+    return ok;
 }
 
 namespace {

@@ -15,7 +15,6 @@
 // Files are written to a temporary name and renamed, so a result is whole or absent.
 #include "engine/results.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -55,22 +54,37 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
 
 // The same for output written piece by piece: nothing appears at `path` until Commit(), and
 // the temporary file is removed when the writer ends without one.
+//
+// The temporary file lies beside `path` as "<path>.part<pid>-<16 random hex digits>" (in a
+// folder others can write to as well): it is created with O_CREAT | O_EXCL | O_NOFOLLOW, so a
+// name planted there beforehand, link or file, is never opened; another random name is tried
+// instead. Commit() flushes it to the disk (fsync) and renames it over `path`; a link found at
+// `path` is replaced, never followed.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
-    bool Ok() const { return m_file != nullptr && !m_failed; }
+    bool Ok() const { return m_fd >= 0 && !m_failed; }
     void Append(std::string_view bytes);
     bool Commit(std::string &error);
+    // The temporary file's name (empty when it could not be created).
+    const std::string &TemporaryName() const { return m_tmp; }
 
 private:
     std::string m_path, m_tmp;
-    std::FILE *m_file = nullptr;
+    int m_fd = -1;
     bool m_failed = false;
     int m_errno = 0;
 };
+
+// Creates a new file beside `path` for writing, exclusively and without following links, as
+// AtomicFileWriter names it; returns the descriptor (or -1 with errno set) and its name.
+int CreateTemporaryBeside(const std::string &path, std::string &tmpName);
+// Flushes `fd` to the disk and closes it; false (errno set) when either fails.
+bool SyncAndClose(int fd);
+
 std::string ReplaceExtension(const std::string &path, const std::string &ext);
 std::string CurrentTimeIso();
 

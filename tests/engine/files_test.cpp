@@ -5,7 +5,12 @@
 #include "engine_test_util.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 
 using namespace vb::engine;
 using namespace vb::engine::test;
@@ -106,6 +111,130 @@ TEST(Exports, EachFormat)
     zip_close(z);
 
     EXPECT_FALSE(ExportTables(TablesOf(list), list.header, "wordlist", d + "/no/such/w.txt", kPlainText, error));
+}
+
+namespace {
+
+// The names in `dir` that hold ".part" (temporary files left behind).
+std::vector<std::string> PartFiles(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().find(".part") != std::string::npos)
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// In a folder others can write to, links planted at the output's name or at the temporary
+// names a run used to take ("<output>.part<pid>") never lead a write to another file: the
+// output's link is replaced by the result, the planted names are left alone, and no
+// temporary file stays behind.
+TEST(ResultFiles, PlantedLinksAreNeverFollowed)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    fs::create_directory(d + "/shared");
+    const std::string victim = d + "/victim.txt";
+    WriteFile(victim, "precious");
+    const std::string pid = std::to_string(::getpid());
+    const WordListResult list = SampleList();
+    struct Case {
+        std::string name;
+        std::function<bool(const std::string &, std::string &)> write;
+        std::vector<std::string> plantedTemporaries;
+    } cases[] = {
+        {"l.lst", [&](const std::string &p, std::string &e) { return WriteWordListFile(list, p, e); },
+         {".part" + pid}},
+        {"w.txt",
+         [&](const std::string &p, std::string &e) {
+             return ExportTables(TablesOf(list), list.header, "wordlist", p, kPlainText, e);
+         },
+         {".part" + pid}},
+        {"w.xml",
+         [&](const std::string &p, std::string &e) {
+             return ExportTables(TablesOf(list), list.header, "wordlist", p, kXml, e);
+         },
+         {".part" + pid}},
+        {"w.xlsx",
+         [&](const std::string &p, std::string &e) {
+             return ExportTables(TablesOf(list), list.header, "wordlist", p, kExcel, e);
+         },
+         {".part" + pid + ".xlsx", ".part" + pid}},
+        {"raw.bin", [](const std::string &p, std::string &e) { return WriteFileAtomically(p, "bytes", e); },
+         {".part" + pid}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = d + "/shared/" + c.name;
+        fs::create_symlink(victim, out);
+        for (const auto &t : c.plantedTemporaries)
+            fs::create_symlink(victim, out + t);
+        std::string error;
+        ASSERT_TRUE(c.write(out, error)) << error;
+        EXPECT_EQ(ReadFile(victim), "precious");
+        EXPECT_FALSE(fs::is_symlink(out));
+        EXPECT_TRUE(fs::is_regular_file(out));
+        EXPECT_NE(ReadFile(out), "precious");
+        for (const auto &t : c.plantedTemporaries)
+            EXPECT_TRUE(fs::is_symlink(out + t)) << t;
+        for (const auto &t : c.plantedTemporaries)
+            fs::remove(out + t);
+        EXPECT_EQ(PartFiles(d + "/shared"), std::vector<std::string>{});
+    }
+    WordListResult back;
+    std::string error;
+    EXPECT_TRUE(ReadWordListFile(d + "/shared/l.lst", back, error)) << error;
+}
+
+// A write that fails, and a writer that ends without committing, leave no temporary file
+// and the old result in place; two writers of one name never share a temporary file.
+TEST(ResultFiles, FailedWritesLeaveNothingBehind)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const WordListResult list = SampleList();
+    std::string error;
+    // A folder where the result should go: nothing can replace it.
+    for (const char *name : {"l.lst", "w.txt", "w.xml", "w.rtf", "w.xlsx"}) {
+        SCOPED_TRACE(name);
+        const std::string out = d + "/" + name;
+        fs::create_directory(out);
+        WriteFile(out + "/inside", "kept");
+        const bool ok = std::string(name) == "l.lst"
+                            ? WriteWordListFile(list, out, error)
+                            : ExportTables(TablesOf(list), list.header, "wordlist", out,
+                                           ExportFormat(std::string(name) == "w.txt"  ? kPlainText
+                                                        : std::string(name) == "w.xml" ? kXml
+                                                        : std::string(name) == "w.rtf" ? kRichText
+                                                                                       : kExcel),
+                                           error);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(ReadFile(out + "/inside"), "kept");
+    }
+    EXPECT_EQ(PartFiles(d), std::vector<std::string>{});
+
+    WriteFile(d + "/old.lst", "old");
+    {
+        AtomicFileWriter a(d + "/old.lst"), b(d + "/old.lst");
+        ASSERT_TRUE(a.Ok() && b.Ok());
+        EXPECT_NE(a.TemporaryName(), b.TemporaryName());
+        a.Append("new");
+        EXPECT_EQ(PartFiles(d).size(), 2u);
+    }
+    EXPECT_EQ(ReadFile(d + "/old.lst"), "old");
+    EXPECT_EQ(PartFiles(d), std::vector<std::string>{});
+
+    // A name at the length limit still gets a temporary file of its own.
+    const std::string longName = d + "/" + std::string(250, 'n') + ".lst";
+    EXPECT_TRUE(WriteFileAtomically(longName, "long", error)) << error;
+    EXPECT_EQ(ReadFile(longName), "long");
+    EXPECT_EQ(PartFiles(d), std::vector<std::string>{});
 }
 
 TEST(ListFiles, SyntaxCountsAndQueries)
