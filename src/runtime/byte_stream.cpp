@@ -1,5 +1,7 @@
 #include "runtime/byte_stream.h"
 
+#include "runtime/file_contents.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -244,17 +246,7 @@ bool T1LongintList::LoadFromStream(ByteReader &r)
 
 bool ReadWholeFile(const QString &filename, QByteArray &data, qint64 max_bytes)
 {
-    QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = f.size();
-    if (size > max_bytes)
-        return false;
-    QByteArray bytes = f.readAll();
-    if (bytes.size() > max_bytes)
-        return false;
-    data = std::move(bytes);
-    return true;
+    return ReadRegularFile(filename, data, max_bytes) == FileReadStatus::Ok;
 }
 
 bool WriteWholeFile(const QString &filename, QByteArrayView data)

@@ -113,7 +113,9 @@ public:
     bool operator==(const T1LongintList &o) const { return items == o.items; }
 };
 
-// Reads a whole file, refusing files larger than `max_bytes`. False when it cannot be read.
+// Reads a whole regular file, refusing files larger than `max_bytes` and anything but a
+// regular file (ReadRegularFile of file_contents.h, which also tells why). False when it
+// cannot be read.
 bool ReadWholeFile(const QString &filename, QByteArray &data, qint64 max_bytes = qint64(1) << 31);
 // Writes the bytes whole or not at all (QSaveFile).
 bool WriteWholeFile(const QString &filename, QByteArrayView data);

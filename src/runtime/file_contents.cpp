@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -157,24 +162,218 @@ TFileContentsTypes FileBufferType(const char *buffer, qint64 size, bool thorough
 
 TFileContentsTypes FileContentsType(const QString &filename, bool thorough)
 {
-    QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (OpenRegularFile(filename, f) != FileReadStatus::Ok)
         return kFcUnknown;
-    const qint64 size = f.size();
-    QByteArray chunk = f.read(kQuickSample);
-    if (chunk.isEmpty())
-        return kFcUnknown;
-    const auto *p = reinterpret_cast<const unsigned char *>(chunk.constData());
-    if (const auto kind = SniffStart(p, chunk.size()))
-        return *kind;
+    // The rest in chunks, so that big files need no more memory than one chunk.
+    StreamingContentsClassifier classifier(thorough);
+    QByteArray chunk;
+    while (!classifier.Decided() && !(chunk = f.read(kQuickSample)).isEmpty())
+        classifier.Feed(chunk.constData(), chunk.size());
+    return classifier.Verdict(!f.atEnd());
+}
+
+struct StreamingContentsClassifier::State {
+    bool thorough = false;
+    QByteArray head; // the first bytes, up to the quick sample
+    bool head_done = false;
+    std::optional<TFileContentsTypes> sniffed;
     ByteStats stats;
-    stats.Feed(p, chunk.size());
-    if (!thorough)
-        return stats.Verdict(chunk.size() < size);
-    // Thorough: the rest in chunks, so that big files need no more memory than one chunk.
-    while (!(chunk = f.read(kQuickSample)).isEmpty())
-        stats.Feed(reinterpret_cast<const unsigned char *>(chunk.constData()), chunk.size());
-    return stats.Verdict(false);
+    bool beyond_sample = false; // a quick test saw more than its sample
+
+    void FinishHead()
+    {
+        head_done = true;
+        const auto *p = reinterpret_cast<const unsigned char *>(head.constData());
+        sniffed = SniffStart(p, head.size());
+        if (!sniffed)
+            stats.Feed(p, head.size());
+    }
+};
+
+StreamingContentsClassifier::StreamingContentsClassifier(bool thorough)
+    : m_state(std::make_unique<State>())
+{
+    m_state->thorough = thorough;
+}
+
+StreamingContentsClassifier::~StreamingContentsClassifier() = default;
+
+void StreamingContentsClassifier::Feed(const char *data, qint64 size)
+{
+    State &s = *m_state;
+    while (size > 0) {
+        if (!s.head_done) {
+            const qint64 take = std::min(size, kQuickSample - s.head.size());
+            s.head.append(data, take);
+            data += take;
+            size -= take;
+            if (s.head.size() == kQuickSample)
+                s.FinishHead();
+            continue;
+        }
+        if (s.sniffed)
+            return;
+        if (s.thorough)
+            s.stats.Feed(reinterpret_cast<const unsigned char *>(data), size);
+        else
+            s.beyond_sample = true;
+        return;
+    }
+}
+
+bool StreamingContentsClassifier::Decided() const
+{
+    return m_state->head_done && (m_state->sniffed || !m_state->thorough);
+}
+
+TFileContentsTypes StreamingContentsClassifier::Verdict(bool more_follows) const
+{
+    const State &s = *m_state;
+    if (!s.head_done) {
+        if (s.head.isEmpty())
+            return kFcUnknown;
+        const auto *p = reinterpret_cast<const unsigned char *>(s.head.constData());
+        if (const auto kind = SniffStart(p, s.head.size()))
+            return *kind;
+        ByteStats stats;
+        stats.Feed(p, s.head.size());
+        return stats.Verdict(more_follows);
+    }
+    if (s.sniffed)
+        return *s.sniffed;
+    return s.stats.Verdict(more_follows || (!s.thorough && s.beyond_sample));
+}
+
+// ---- reading whole files -------------------------------------------------------------------
+
+namespace
+{
+
+FileReadStatus StatusFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileReadStatus::Missing;
+    case EACCES:
+    case EPERM:
+        return FileReadStatus::NoPermission;
+    case ENXIO: // a socket, or a device without its driver
+    case EISDIR:
+        return FileReadStatus::NotARegularFile;
+    default:
+        return FileReadStatus::ReadError;
+    }
+}
+
+// An open descriptor of a regular file, or the reason there is none.
+FileReadStatus OpenRegularDescriptor(const QString &file_name, int &fd, qint64 &size)
+{
+    fd = -1;
+    if (file_name.isEmpty())
+        return FileReadStatus::Missing;
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; the kind is checked next.
+    const int opened = ::open(QFile::encodeName(file_name).constData(),
+        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened < 0)
+        return StatusFromErrno(errno);
+    struct stat st;
+    if (::fstat(opened, &st) != 0) {
+        ::close(opened);
+        return FileReadStatus::ReadError;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(opened);
+        return FileReadStatus::NotARegularFile;
+    }
+    const int flags = ::fcntl(opened, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+    fd = opened;
+    size = qint64(st.st_size);
+    return FileReadStatus::Ok;
+}
+
+} // namespace
+
+FileReadStatus OpenRegularFile(const QString &file_name, QFile &file)
+{
+    int fd = -1;
+    qint64 size = 0;
+    const FileReadStatus status = OpenRegularDescriptor(file_name, fd, size);
+    if (status != FileReadStatus::Ok)
+        return status;
+    file.setFileName(file_name);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileReadStatus::ReadError;
+    }
+    return FileReadStatus::Ok;
+}
+
+FileReadStatus ReadRegularFile(const QString &file_name, QByteArray &data, qint64 max_bytes)
+{
+    int fd = -1;
+    qint64 size = 0;
+    const FileReadStatus status = OpenRegularDescriptor(file_name, fd, size);
+    if (status != FileReadStatus::Ok)
+        return status;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{ fd };
+    max_bytes = std::max<qint64>(max_bytes, 0);
+    if (size > max_bytes)
+        return FileReadStatus::TooLarge;
+    // The stated size is a first guess only: at most one byte beyond the cap is read.
+    QByteArray bytes;
+    bytes.resize(std::min(size, max_bytes) + 1);
+    qint64 got = 0;
+    while (true) {
+        if (got == bytes.size()) {
+            if (got > max_bytes)
+                return FileReadStatus::TooLarge;
+            bytes.resize(std::min(max_bytes + 1, std::max<qint64>(got * 2, 64 * 1024)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileReadStatus::ReadError;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > max_bytes)
+        return FileReadStatus::TooLarge;
+    bytes.resize(got);
+    data = std::move(bytes);
+    return FileReadStatus::Ok;
+}
+
+QString FileReadStatusText(FileReadStatus status)
+{
+    switch (status) {
+    case FileReadStatus::Ok:
+        return {};
+    case FileReadStatus::Missing:
+        return QStringLiteral("no such file");
+    case FileReadStatus::NoPermission:
+        return QStringLiteral("permission denied (the file may not be read)");
+    case FileReadStatus::NotARegularFile:
+        return QStringLiteral("not a regular file (a folder, FIFO, socket or device)");
+    case FileReadStatus::TooLarge:
+        return QStringLiteral("too large to be read");
+    case FileReadStatus::ReadError:
+        break;
+    }
+    return QStringLiteral("cannot be read");
+}
+
+QString FileReadProblem(const QString &file_name, FileReadStatus status)
+{
+    return file_name + QStringLiteral(": ") + FileReadStatusText(status);
 }
 
 namespace

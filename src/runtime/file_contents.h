@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+class QFile;
 
 namespace vb::runtime
 {
@@ -55,6 +58,51 @@ CheckedUTFResult CheckedUTF(QByteArrayView bytes);
 // 8-bit text as a string: UTF-8 when it carries the mark or is valid UTF-8, otherwise the
 // ANSI code page.
 QString ConvertedToString(QByteArrayView bytes);
+
+// Why a file could not be read.
+enum class FileReadStatus {
+    Ok,
+    Missing, // no such file (or a part of its path is not a folder)
+    NoPermission, // the file or a folder on its path may not be read
+    NotARegularFile, // a folder, FIFO, socket or device
+    TooLarge, // more bytes than the reader takes
+    ReadError, // any other failure of the system
+};
+
+// Opens a regular file for reading. The kind of file is checked on the opened handle before a
+// byte is read, and opening never waits (a FIFO without a writer is refused at once, not
+// waited for); anything but a regular file is refused.
+FileReadStatus OpenRegularFile(const QString &file_name, QFile &file);
+// Reads a regular file whole, refusing it (TooLarge, `data` untouched) when it holds more than
+// `max_bytes`: at most max_bytes + 1 bytes are ever read, whatever size the file reports
+// (files that grow while read and files of the system that report no size included).
+FileReadStatus ReadRegularFile(const QString &file_name, QByteArray &data, qint64 max_bytes);
+// The cause, as a sentence part: "permission denied", "not a regular file (a FIFO, device or
+// folder)", …; "" for Ok.
+QString FileReadStatusText(FileReadStatus status);
+// "<file name>: <cause>".
+QString FileReadProblem(const QString &file_name, FileReadStatus status);
+
+// Classifies data that arrives in pieces (members of archives, long files) with the rules of
+// FileBufferType: a quick test decides from the first 64 KB, after which `Decided()` is true
+// and the rest need not be read; a thorough one takes everything.
+class StreamingContentsClassifier
+{
+public:
+    explicit StreamingContentsClassifier(bool thorough);
+    ~StreamingContentsClassifier();
+    StreamingContentsClassifier(const StreamingContentsClassifier &) = delete;
+    StreamingContentsClassifier &operator=(const StreamingContentsClassifier &) = delete;
+
+    void Feed(const char *data, qint64 size);
+    bool Decided() const;
+    // The kind of the data fed so far; `more_follows` when the data was cut before its end.
+    TFileContentsTypes Verdict(bool more_follows) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Decodes the bytes of a text file: a byte-order mark selects UTF-8, UTF-16LE or UTF-16BE;
 // without one the ANSI code page is used (or UTF-8 when `utf8_without_mark` and the bytes are

@@ -68,8 +68,14 @@ bool TPeruseDir::WalkOne(const QString &folder, bool sub_folders, int depth)
             if (!m_zips)
                 continue;
             const auto members = ListZipMembers(fi.absoluteFilePath());
-            if (!members)
+            if (!members) {
+                ++m_damaged;
+                if (on_damaged_archive)
+                    on_damaged_archive(fi.absoluteFilePath());
+                if (!Step())
+                    return false;
                 continue;
+            }
             for (const ZipMemberInfo &m : *members) {
                 if (m.is_folder || m.is_link || IsAZipFile(m.name))
                     continue;

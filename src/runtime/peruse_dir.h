@@ -28,7 +28,9 @@ struct PerusedFile {
 // file specifications ("*.txt;*.htm"), then (with sub-folders) descends into its sub-folders
 // matching the folder mask, in name order. With zip files on, archives in a folder are
 // opened and their members that match the specifications are reported too (members inside
-// an archive within an archive are not); archives themselves are never reported as files.
+// an archive within an archive are not); archives themselves are never reported as files, and
+// an archive that cannot be read (damaged, or not a zip archive) is reported to
+// on_damaged_archive.
 // Hidden entries (names starting with ".") are left out. Symbolic links to folders are not
 // followed, so a walk always ends. Between steps the yield callback runs and the shared cancel flag
 // (global_cancel_flag) is tested; a raised flag ends the walk.
@@ -40,6 +42,8 @@ public:
 
     std::function<void(const QString &folder)> on_folder;
     std::function<void(const PerusedFile &file)> on_file;
+    // An archive met in a walked folder that cannot be read (full path).
+    std::function<void(const QString &archive)> on_damaged_archive;
     // Runs after each step; when not set, MyYieldProcess runs instead.
     std::function<void()> on_yield;
 
@@ -48,6 +52,7 @@ public:
     bool Peruse(const QString &folder, bool sub_folders);
 
     int files_reported() const { return m_files; }
+    int damaged_archives() const { return m_damaged; }
     bool cancelled() const { return m_cancelled; }
 
 private:
@@ -59,6 +64,7 @@ private:
     bool m_all_files;
     bool m_zips;
     int m_files = 0;
+    int m_damaged = 0;
     bool m_cancelled = false;
 };
 

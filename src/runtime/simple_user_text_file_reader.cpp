@@ -2,8 +2,7 @@
 
 #include "runtime/ansi_codepage.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QIODevice>
 #include <stdexcept>
 
 namespace vb::runtime
@@ -39,18 +38,19 @@ bool IsCommentEnd(char16_t c, bool utf16)
 
 bool TSimpleUserTextFileReader::LoadedFromFile(const QString &file_name)
 {
-    const QFileInfo fi(file_name);
-    if (!fi.isFile() || fi.size() > kMaxFileBytes)
+    QByteArray bytes;
+    m_read_status = ReadRegularFile(file_name, bytes, kMaxFileBytes);
+    if (m_read_status != FileReadStatus::Ok)
         return false;
-    QFile f(file_name);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return LoadedFromStream(f);
+    return LoadedFromBytes(bytes);
 }
 
 bool TSimpleUserTextFileReader::LoadedFromStream(QIODevice &stream)
 {
-    const QByteArray bytes = stream.read(kMaxFileBytes);
+    // One byte beyond the cap tells a list that is too large from one that fits.
+    const QByteArray bytes = stream.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
+        return false;
     return LoadedFromBytes(bytes);
 }
 
@@ -70,6 +70,8 @@ bool TSimpleUserTextFileReader::LoadedFromBytes(QByteArrayView bytes)
                 text[i] = QChar(char16_t(first == 0xFEFF ? (lo | (hi << 8)) : ((lo << 8) | hi)));
             }
             CutIntoItems(text, true);
+        } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+            CutIntoItems(QString::fromUtf8(bytes.sliced(3)), false);
         } else {
             CutIntoItems(AnsiToString(bytes), false);
         }

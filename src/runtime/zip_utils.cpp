@@ -78,47 +78,61 @@ bool MemberInfo(zip_t *z, zip_uint64_t index, ZipMemberInfo &info)
     return true;
 }
 
-// Streams a member to `sink` in chunks, checking every condition of ReadZipMember. Memory
-// grows only with data that really arrives, whatever size the directory claims.
-bool StreamMember(
-    zip_t *z, int number, qint64 max_bytes, const std::function<bool(const char *, qint64)> &sink)
+enum class StreamResult { Done, Stopped, Failed };
+
+// Streams a member to `sink` in chunks, checking every condition of ReadZipMember; the sink
+// returns false to stop early. Memory grows only with data that really arrives, whatever size
+// the directory claims; `got` counts the bytes handed to the sink.
+StreamResult StreamMember(zip_t *z, int number, qint64 max_bytes,
+    const std::function<bool(const char *, qint64)> &sink, qint64 *got_out = nullptr)
 {
     if (number < 1 || number > zip_get_num_entries(z, 0))
-        return false;
+        return StreamResult::Failed;
     const zip_uint64_t index = static_cast<zip_uint64_t>(number - 1);
     ZipMemberInfo info;
     if (!MemberInfo(z, index, info) || info.is_folder || info.is_link || info.is_encrypted
         || info.size < 0 || info.size > max_bytes)
-        return false;
+        return StreamResult::Failed;
     ZipFilePtr f(zip_fopen_index(z, index, 0));
     if (!f)
-        return false;
+        return StreamResult::Failed;
     constexpr qint64 kChunk = 256 * 1024;
     std::vector<char> buffer(static_cast<size_t>(std::min<qint64>(kChunk, info.size + 1)));
     qint64 got = 0;
+    StreamResult result = StreamResult::Done;
     while (true) {
         const zip_int64_t n = zip_fread(f.get(), buffer.data(), buffer.size());
-        if (n < 0)
-            return false;
+        if (n < 0) {
+            result = StreamResult::Failed;
+            break;
+        }
         if (n == 0)
             break;
+        if (got + n > info.size) { // more data than the directory states
+            result = StreamResult::Failed;
+            break;
+        }
         got += n;
-        if (got > info.size) // more data than the directory states
-            return false;
-        if (!sink(buffer.data(), n))
-            return false;
+        if (!sink(buffer.data(), n)) {
+            result = StreamResult::Stopped;
+            break;
+        }
     }
-    return got == info.size;
+    if (got_out)
+        *got_out = got;
+    if (result == StreamResult::Done && got != info.size)
+        return StreamResult::Failed;
+    return result;
 }
 
 std::optional<QByteArray> ReadMember(zip_t *z, int number, qint64 max_bytes)
 {
     QByteArray data;
-    const bool ok = StreamMember(z, number, max_bytes, [&](const char *p, qint64 n) {
+    const StreamResult r = StreamMember(z, number, max_bytes, [&](const char *p, qint64 n) {
         data.append(p, n);
         return true;
     });
-    if (!ok)
+    if (r != StreamResult::Done)
         return std::nullopt;
     return data;
 }
@@ -221,6 +235,115 @@ std::optional<QByteArray> ReadZipMember(const QString &zip_path, int number, qin
     return ReadMember(z.get(), number, max_bytes);
 }
 
+struct ZipArchive::Handle {
+    ZipPtr zip;
+};
+
+ZipArchive::ZipArchive() = default;
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::Open(const QString &zip_path)
+{
+    Close();
+    m_path = zip_path;
+    ZipPtr z = OpenArchive(zip_path);
+    if (!z)
+        return false;
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    if (n < 0)
+        return false;
+    m_members.reserve(static_cast<size_t>(std::min<zip_int64_t>(n, 1000000)));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        ZipMemberInfo info;
+        if (MemberInfo(z.get(), static_cast<zip_uint64_t>(i), info))
+            m_members.push_back(std::move(info));
+    }
+    m_zip = std::make_unique<Handle>(Handle{ std::move(z) });
+    return true;
+}
+
+void ZipArchive::Close()
+{
+    m_zip.reset();
+    m_members.clear();
+    m_by_path.clear();
+    m_by_path_built = false;
+    m_handed_out = 0;
+}
+
+bool ZipArchive::IsOpen() const
+{
+    return m_zip != nullptr;
+}
+
+int ZipArchive::NumberOf(const QString &inner_path) const
+{
+    const QString wanted = NormalisedInner(inner_path);
+    if (wanted.isEmpty())
+        return 0;
+    if (!m_by_path_built) {
+        m_by_path.reserve(qsizetype(m_members.size()));
+        for (const ZipMemberInfo &m : m_members)
+            if (!m.is_folder) {
+                const QString key = NormalisedInner(m.name);
+                if (!m_by_path.contains(key)) // of two members with one path, the first
+                    m_by_path.insert(key, m.number);
+            }
+        m_by_path_built = true;
+    }
+    return m_by_path.value(wanted, 0);
+}
+
+void ZipArchive::SetLimits(qint64 member_bytes, qint64 archive_bytes)
+{
+    m_member_cap = std::max<qint64>(member_bytes, 0);
+    m_archive_cap = std::max<qint64>(archive_bytes, 0);
+}
+
+std::optional<QByteArray> ZipArchive::Read(int number)
+{
+    if (!m_zip)
+        return std::nullopt;
+    const qint64 cap = std::min(m_member_cap, m_archive_cap - m_handed_out);
+    QByteArray data;
+    qint64 got = 0;
+    const StreamResult r = StreamMember(
+        m_zip->zip.get(), number, cap,
+        [&](const char *p, qint64 n) {
+            data.append(p, n);
+            return true;
+        },
+        &got);
+    m_handed_out += got;
+    if (r != StreamResult::Done)
+        return std::nullopt;
+    return data;
+}
+
+TFileContentsTypes ZipArchive::ContentsType(int number, bool thorough)
+{
+    if (!m_zip)
+        return kFcUnknown;
+    // A quick test needs only the start of a large member, so only the bytes read count.
+    const qint64 left = m_archive_cap - m_handed_out;
+    if (left <= 0)
+        return kFcUnknown;
+    StreamingContentsClassifier classifier(thorough);
+    qint64 seen = 0;
+    const StreamResult r = StreamMember(m_zip->zip.get(), number, m_member_cap,
+        [&](const char *p, qint64 n) {
+            seen += n;
+            if (seen > left)
+                return false;
+            classifier.Feed(p, n);
+            return !classifier.Decided();
+        });
+    m_handed_out += seen;
+    if (r == StreamResult::Failed || seen > left)
+        return kFcUnknown;
+    return classifier.Verdict(r == StreamResult::Stopped);
+}
+
 std::optional<QString> SanitisedZipMemberPath(const QString &stored_name)
 {
     QString name = stored_name;
@@ -293,7 +416,8 @@ QString OpenedAZipFileToTempDir(const QString &full_name, int zip_number, const 
     if (!out.open(QIODevice::WriteOnly))
         return QString();
     const bool ok = StreamMember(z.get(), zip_number, kMaxZipMemberBytes,
-        [&](const char *p, qint64 n) { return out.write(p, n) == n; });
+                        [&](const char *p, qint64 n) { return out.write(p, n) == n; })
+        == StreamResult::Done;
     if (!ok) {
         out.cancelWriting();
         return QString();

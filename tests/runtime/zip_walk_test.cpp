@@ -283,3 +283,64 @@ TEST_F(Walker, LinkedFoldersAreNotFollowed)
     const Found f = Walk("*.txt", true, false);
     EXPECT_EQ(f.folders, (QStringList { "", "/other", "/sub", "/sub/deeper" }));
 }
+
+TEST_F(Walker, DamagedArchivesAreReported)
+{
+    WriteFile(m_dir.path() + "/broken.zip", "PK\x03\x04 not really an archive");
+    WriteFile(m_dir.path() + "/sub/empty.zip", "");
+    TPeruseDir walker("*.txt", "*.*", true);
+    QStringList damaged;
+    walker.on_damaged_archive = [&](const QString &archive) { damaged << archive; };
+    walker.on_yield = [] {};
+    ASSERT_TRUE(walker.Peruse(m_dir.path(), true));
+    EXPECT_EQ(damaged,
+        (QStringList { m_dir.path() + "/broken.zip", m_dir.path() + "/sub/empty.zip" }));
+    EXPECT_EQ(walker.damaged_archives(), 2);
+}
+
+TEST(ZipArchiveReader, FindsMembersByPathAndStreamsThem)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("a.zip");
+    const QByteArray zeros(4 * 1024 * 1024, '\0');
+    ASSERT_TRUE(MakeZip(zip,
+        { { "d/", "", false, true }, { "d/b.txt", "bee" }, { "c.txt", "caf\xC3\xA9" },
+            { "zeros.txt", zeros } }));
+    ZipArchive archive;
+    ASSERT_TRUE(archive.Open(zip));
+    EXPECT_EQ(archive.Members().size(), 4u);
+    EXPECT_EQ(archive.NumberOf("d/b.txt"), 2);
+    EXPECT_EQ(archive.NumberOf("/d\\b.txt"), 2);
+    EXPECT_EQ(archive.NumberOf("d/"), 0); // folders are not members to read
+    EXPECT_EQ(archive.NumberOf("none.txt"), 0);
+    EXPECT_EQ(archive.Read(2).value_or("?"), "bee");
+    EXPECT_FALSE(archive.Read(1).has_value()); // a folder
+    EXPECT_EQ(archive.ContentsType(3, false), FcBit(fc_utf8));
+    // Binary data is told from its first chunk: a quick test does not unpack 4 MB of zeros.
+    const qint64 before = archive.BytesHandedOut();
+    EXPECT_EQ(archive.ContentsType(4, false), FcBit(fc_binary));
+    EXPECT_LE(archive.BytesHandedOut() - before, 256 * 1024);
+    EXPECT_FALSE(ZipArchive().IsOpen());
+    ZipArchive damaged;
+    WriteFile(dir.filePath("bad.zip"), "PK\x05\x06 broken");
+    EXPECT_FALSE(damaged.Open(dir.filePath("bad.zip")));
+}
+
+TEST(ZipArchiveReader, MemberAndArchiveCaps)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("a.zip");
+    const QByteArray text(40000, 'w');
+    ASSERT_TRUE(MakeZip(zip, { { "1.txt", text }, { "2.txt", text }, { "3.txt", text } }));
+    ZipArchive archive;
+    ASSERT_TRUE(archive.Open(zip));
+    archive.SetLimits(30000, 1000000);
+    EXPECT_FALSE(archive.Read(1).has_value()); // one member over the member cap
+    EXPECT_EQ(archive.ContentsType(1, true), kFcUnknown);
+    archive.SetLimits(50000, 100000);
+    EXPECT_TRUE(archive.Read(1).has_value());
+    EXPECT_TRUE(archive.Read(2).has_value());
+    // The third would take the archive's total beyond its cap.
+    EXPECT_FALSE(archive.Read(3).has_value());
+    EXPECT_LE(archive.BytesHandedOut(), 100000);
+}
