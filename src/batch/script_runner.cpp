@@ -115,6 +115,14 @@ QStringList ScriptLinesFromBytes(const QByteArray &bytes)
     return lines;
 }
 
+bool IsBinaryScript(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        if (line.contains(QChar(0)))
+            return true;
+    return false;
+}
+
 bool LoadScriptLines(const QString &fileName, QStringList &lines)
 {
     lines.clear();
@@ -168,34 +176,72 @@ void ScriptRunner::Stop()
     m_lib.StopProcessing();
 }
 
+void ScriptRunner::StopWhenEnding()
+{
+    // The library clears its stop flag when a computation begins, so a request that came
+    // just before is passed on again while it runs.
+    if (m_endRequested.load())
+        m_lib.StopProcessing();
+}
+
+void ScriptRunner::EndRun()
+{
+    m_endRequested.store(true);
+    m_lib.StopProcessing();
+}
+
+bool ScriptRunner::RunLine(const QString &line)
+{
+    bool started = false;
+    for (int t = 0; t < runtime::kToolCount; ++t) {
+        const QString name = runtime::Tool_Name(t);
+        if (name.isEmpty())
+            continue;
+        const QString indexed = name + QStringLiteral("-index");
+        const bool index = line.startsWith(indexed, Qt::CaseInsensitive);
+        if (!index && !line.startsWith(name, Qt::CaseInsensitive))
+            continue;
+        ParseScriptCommand(index, line.mid(index ? indexed.size() : name.size()), t);
+        started |= t <= 2;
+    }
+    return started;
+}
+
 void ScriptRunner::RunBatchScript(const QString &scriptFile, const LogProc &log,
                                   const PositionProc &position)
 {
     m_log = log;
     m_position = position;
-    m_commands = m_failed = 0;
+    m_commands = m_failed = m_unknown = 0;
+    m_endedEarly = false;
     runtime::Global_FailureMessage.clear();
     runtime::Global_run_without_error_messages = true;
     QStringList lines;
     if (!LoadScriptLines(scriptFile, lines)) {
         Append(Msgf(Text::VBXNotFound, scriptFile));
         ++m_failed;
+    } else if (IsBinaryScript(lines)) {
+        Append(Msgf(Text::VBProblemHandling, Msg(Text::VBScript)) +
+               QStringLiteral(": %1 is not a text file").arg(scriptFile));
+        ++m_failed;
+        lines.clear();
     }
-    for (const QString &line : lines) {
-        if (line.isEmpty() || line[0] == QLatin1Char('#') || line[0] == QLatin1Char(';'))
-            continue;
-        for (int t = 0; t < runtime::kToolCount; ++t) {
-            const QString name = runtime::Tool_Name(t);
-            if (name.isEmpty())
-                continue;
-            const QString indexed = name + QStringLiteral("-index");
-            if (line.startsWith(indexed, Qt::CaseInsensitive))
-                ParseScriptCommand(true, line.mid(indexed.size()), t);
-            else if (line.startsWith(name, Qt::CaseInsensitive))
-                ParseScriptCommand(false, line.mid(name.size()), t);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (m_endRequested.load()) {
+            m_endedEarly = true;
+            break;
         }
+        const QString &line = lines[n];
+        if (line.trimmed().isEmpty() || line[0] == QLatin1Char('#') || line[0] == QLatin1Char(';'))
+            continue;
+        if (!RunLine(line))
+            ReportUnknownLine(int(n + 1), line);
     }
-    Append(QStringLiteral("****** %1 ******").arg(Msg(Text::VBFinished).toUpper()));
+    // A request that came during the last command stopped it; none carries over to a next run.
+    if (m_endRequested.exchange(false))
+        m_endedEarly = true;
+    const Text closing = m_endedEarly ? Text::VBStopped : Text::VBFinished;
+    Append(QStringLiteral("****** %1 ******").arg(Msg(closing).toUpper()));
 }
 
 void ScriptRunner::ParseScriptCommand(bool indexForm, const QString &text, int toolType)
@@ -218,11 +264,13 @@ void ScriptRunner::Announce(int toolType)
 {
     m_lib.SetCurrentTool(uint8_t(toolType));
     m_lib.SetProgressShowProc([this](int n, int of, const std::string &text) {
+        StopWhenEnding();
         // The library's text arrives as at most 100 characters.
         Append(ProgressLine(n, of, QString::fromStdString(text).left(100)));
         runtime::MyYieldProcess();
     });
     m_lib.SetProgressBarPositionProc([this](int position) {
+        StopWhenEnding();
         runtime::MyYieldProcess();
         if (m_position)
             m_position(position);
@@ -267,6 +315,20 @@ void ScriptRunner::ReportSaveFailed(const QString &file)
 {
     Append(Msgf(Text::VBFailedToSaveX, file));
     Fail();
+}
+
+void ScriptRunner::ReportUnknownLine(int number, const QString &line)
+{
+    // The line as far as it can be shown: control characters would act on a terminal.
+    QString shown = line.left(100);
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    if (line.size() > shown.size())
+        shown += QStringLiteral("...");
+    Append(Msgf(Text::VBProblemHandling, Msg(Text::VBScript)) +
+           QStringLiteral(", line %1: no command: %2").arg(number).arg(shown));
+    ++m_unknown;
 }
 
 void ScriptRunner::ReportScriptProblem(const QString &text)

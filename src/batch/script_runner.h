@@ -5,12 +5,17 @@
 // A command line starts with a tool's display name ("contexa", "tallier", "salient", any
 // case), optionally followed directly by "-index", then parameters written name="value"
 // (collocates of "file.lst"). See ScriptParameterNames for the eighteen names.
+//
+// Lines that start no command (a misspelt command word, another tool's name, a command after
+// a blank) are reported in the log with their line numbers and counted (UnknownLines); a
+// script holding zero characters is not a text and runs nothing.
 #include "engine/library.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 namespace vb::batch {
@@ -58,6 +63,8 @@ ScriptCommand ParseScriptParameters(const QString &text);
 // when valid, else the system code page. False when the file cannot be read.
 bool LoadScriptLines(const QString &fileName, QStringList &lines);
 QStringList ScriptLinesFromBytes(const QByteArray &bytes);
+// Whether a script's lines hold a zero character: then the file is binary, not a script.
+bool IsBinaryScript(const QStringList &lines);
 
 class ScriptRunner {
 public:
@@ -73,10 +80,18 @@ public:
     void ParseScriptCommand(bool indexForm, const QString &text, int toolType);
     // Stops the running computation (the script goes on with the next line).
     void Stop();
+    // Ends the whole run: the running computation stops and no further line is started; the
+    // log ends with the "stopped" line. Results saved before stay. Safe to call from a signal
+    // handler or another thread.
+    void EndRun();
 
     // Commands that started and did or did not reach their goal during the last run.
     int CommandsRun() const { return m_commands; }
     int CommandsFailed() const { return m_failed; }
+    // Lines of the last run that started no command (comments and blank lines aside).
+    int UnknownLines() const { return m_unknown; }
+    // Whether the last run was ended by EndRun before its last line.
+    bool EndedEarly() const { return m_endedEarly; }
 
     // "%d / %d %s", as the library's progress text callback adds it to the log.
     static QString ProgressLine(int n, int of, const QString &text);
@@ -90,6 +105,10 @@ private:
     void ReportNothingFound();
     void ReportSaveFailed(const QString &file);
     void ReportScriptProblem(const QString &text);
+    void ReportUnknownLine(int number, const QString &line);
+    // Runs the command a line starts; false when it starts none.
+    bool RunLine(const QString &line);
+    void StopWhenEnding();
     bool Succeeded(bool result);
     void AppendFailure();
     void AppendSkipped();
@@ -105,8 +124,10 @@ private:
     LogProc m_log;
     PositionProc m_position;
     ScriptCommand m_cmd;
-    int m_commands = 0, m_failed = 0;
+    int m_commands = 0, m_failed = 0, m_unknown = 0;
     bool m_commandFailed = false;
+    bool m_endedEarly = false;
+    std::atomic<bool> m_endRequested{false};
 };
 
 // The name of the last script run, kept in "last_scriptfile.txt" in the user's folder.

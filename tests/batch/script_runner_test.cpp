@@ -106,12 +106,29 @@ protected:
     const QString finished = QStringLiteral("****** %1 ******").arg(Msg(Text::VBFinished).toUpper());
 };
 
+// Comments and blank lines are skipped; every other line that starts no command is reported
+// with its number (a misspelt command word, another tool's name, a command after a blank).
 TEST_F(ScriptRun, CommentsBlanksAndUnknownCommands)
 {
-    const QStringList log = Run("# comment\n; another\n\n tallier corpus=\"x\" output=\"y\"\nnonsense line\n");
-    EXPECT_EQ(log, QStringList{finished});
+    const QStringList log = Run("# comment\n; another\n\n  \t\n tallier corpus=\"x\" output=\"y\"\n"
+                                "nonsense line\ntalier corpus=\"x\"\nconcord node=\"a\"\n"
+                                "Concgrams corpus=\"x\"\nbell\x07 and \x1b[2J\n");
+    const QString problem = Msgf(Text::VBProblemHandling, Msg(Text::VBScript));
+    const QStringList expected{
+        problem + ", line 5: no command:  tallier corpus=\"x\" output=\"y\"",
+        problem + ", line 6: no command: nonsense line",
+        problem + ", line 7: no command: talier corpus=\"x\"",
+        problem + ", line 8: no command: concord node=\"a\"",
+        problem + ", line 9: no command: Concgrams corpus=\"x\"",
+        problem + ", line 10: no command: bell? and ?[2J",
+        finished,
+    };
+    EXPECT_EQ(log, expected) << log.join('\n').toStdString();
     EXPECT_EQ(runner.CommandsRun(), 0);
+    EXPECT_EQ(runner.UnknownLines(), 6);
     EXPECT_TRUE(runtime::Global_run_without_error_messages);
+    EXPECT_EQ(Run("# only comments\n\n"), QStringList{finished});
+    EXPECT_EQ(runner.UnknownLines(), 0);
 }
 
 TEST_F(ScriptRun, WordListCommandEndToEnd)
@@ -326,15 +343,32 @@ TEST_F(ScriptRun, OneAtATimeFormsAndMovingWindowWithoutCorpus)
     EXPECT_TRUE(report.startsWith("Search word\tHits\tTexts\nriver\t2\t1\n")) << report.toStdString();
 }
 
+// A file holding zero characters (8-bit or UTF-16) is not a script: it runs nothing, even a
+// command line inside it, and says so; the run still ends with its closing line.
 TEST_F(ScriptRun, DamagedScriptBytesNeverStopTheRun)
 {
-    QFile f(dir + "/script.txt");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\xFF\xFE", 2) + QByteArray("t\0a\0l\0", 6) + QByteArray(100, '\0') + "\xD8\x00", 110);
-    f.close();
+    const QByteArray command = QStringLiteral("tallier corpus=\"%1\" output=\"%2\"\n")
+                                   .arg(P("texts/*.txt"), P("results/binary.lst"))
+                                   .toUtf8();
+    const QByteArray scripts[] = {
+        QByteArray("\xFF\xFE", 2) + QByteArray("t\0a\0l\0", 6) + QByteArray(100, '\0') + QByteArray("\xD8\x00", 2),
+        command + QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + command,
+    };
+    const QString notText = Msgf(Text::VBProblemHandling, Msg(Text::VBScript)) +
+                            QStringLiteral(": %1 is not a text file").arg(dir + "/script.txt");
     QStringList log;
-    runner.RunBatchScript(dir + "/script.txt", [&](const QString &l) { log << l; });
-    EXPECT_EQ(log.back(), finished);
+    for (const QByteArray &bytes : scripts) {
+        QFile f(dir + "/script.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        log.clear();
+        runner.RunBatchScript(dir + "/script.txt", [&](const QString &l) { log << l; });
+        EXPECT_EQ(log, (QStringList{notText, finished}));
+        EXPECT_EQ(runner.CommandsRun(), 0);
+        EXPECT_EQ(runner.CommandsFailed(), 1);
+    }
+    EXPECT_FALSE(QFile::exists(P("results/binary.lst")));
     log.clear();
     runner.RunBatchScript(dir + "/none.txt", [&](const QString &l) { log << l; });
     EXPECT_EQ(log.back(), finished);
@@ -377,6 +411,24 @@ TEST_F(ScriptRun, CommandLineExitCodes)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), out);
     EXPECT_EQ(run({"run", P("bad.txt")}), 1);
+    // A line naming no command fails the run, after the rest of the script ran.
+    QFile unknown(P("unknown.txt"));
+    ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
+    unknown.write(QStringLiteral("talier corpus=\"%1\" output=\"%2\"\n"
+                                 "tallier corpus=\"%1\" output=\"%3\"\n")
+                      .arg(P("texts/*.txt"), P("results/u1.lst"), P("results/u2.lst"))
+                      .toUtf8());
+    unknown.close();
+    EXPECT_EQ(run({"run", P("unknown.txt")}, &out), 1);
+    EXPECT_TRUE(out.contains(", line 1: no command: talier")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(P("results/u1.lst")));
+    EXPECT_TRUE(QFile::exists(P("results/u2.lst")));
+    QFile binary(P("binary.bin"));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("\0\x01\x02\x03garbage", 11));
+    binary.close();
+    EXPECT_EQ(run({"run", P("binary.bin")}, &out), 1);
+    EXPECT_TRUE(out.contains("is not a text file")) << out.toStdString();
     EXPECT_EQ(run({"run", P("missing.txt")}), 2);
     EXPECT_EQ(run({"run"}), 2);
 }

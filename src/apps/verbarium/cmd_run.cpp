@@ -23,17 +23,54 @@ namespace vb::cli {
 
 namespace {
 
-engine::Library *g_library = nullptr;
-std::atomic<int> g_interrupts{0};
+// Signals, as they reach the running script. The first Ctrl-C (SIGINT) stops the running
+// command and the script goes on with its next line; SIGTERM, or a further Ctrl-C, ends the
+// whole run once the running command has stopped (results saved before stay, temporary files
+// go), and the program exits with 128 + the signal's number.
+batch::ScriptRunner *g_runner = nullptr;
+std::atomic<int> g_signals{0};    // signals received
+std::atomic<int> g_endSignal{0};  // the signal that ended the run, 0 while none did
 
-void OnInterrupt(int)
+void OnSignal(int sig)
 {
-    // The first Ctrl-C stops the running computation; the second ends the program.
-    if (g_interrupts.fetch_add(1) > 0)
-        _exit(130);
-    if (g_library)
-        g_library->StopProcessing();
+    const bool firstInterrupt = g_signals.fetch_add(1) == 0 && sig == SIGINT;
+    if (!g_runner)
+        return;
+    if (firstInterrupt) {
+        g_runner->Stop();
+        return;
+    }
+    int none = 0;
+    g_endSignal.compare_exchange_strong(none, sig);
+    g_runner->EndRun();
 }
+
+// Handles SIGINT and SIGTERM while it lives (system calls are restarted), then restores what
+// was there before.
+class RunSignals {
+public:
+    explicit RunSignals(batch::ScriptRunner &runner)
+    {
+        g_runner = &runner;
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, &m_oldInt);
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+    }
+    ~RunSignals()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        g_runner = nullptr;
+    }
+    RunSignals(const RunSignals &) = delete;
+    RunSignals &operator=(const RunSignals &) = delete;
+
+private:
+    struct sigaction m_oldInt {}, m_oldTerm {};
+};
 
 class ProgressBar {
 public:
@@ -92,17 +129,13 @@ int RunScript(const std::string &script, const std::string &logFile,
         vbbuf::SetupVbbufSharing();
     }
     engine::Library library;
-    g_library = &library;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
     batch::ScriptRunner runner(library);
     ProgressBar bar;
-    const int stoppedBefore = 0;
-    int interruptsSeen = stoppedBefore;
+    int signalsSeen = 0;
     auto line = [&](const QString &text) {
         bar.Clear();
-        if (g_interrupts.load() > interruptsSeen) {
-            interruptsSeen = g_interrupts.load();
+        if (g_signals.load() > signalsSeen) {
+            signalsSeen = g_signals.load();
             const QByteArray stopped = runtime::Msg(runtime::Text::VBStopped).toUtf8();
             std::fprintf(stdout, "%s\n", stopped.constData());
             if (log.isOpen())
@@ -117,12 +150,15 @@ int RunScript(const std::string &script, const std::string &logFile,
             log.flush();
         }
     };
-    runner.RunBatchScript(scriptFile, line, [&](int position) { bar.Show(position); });
+    {
+        RunSignals handled(runner);
+        runner.RunBatchScript(scriptFile, line, [&](int position) { bar.Show(position); });
+    }
     bar.Clear();
-    g_library = nullptr;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return runner.CommandsFailed() > 0 || g_interrupts.load() > 0 ? 1 : 0;
+    if (const int sig = g_endSignal.load())
+        return 128 + sig;
+    const bool failed = runner.CommandsFailed() > 0 || runner.UnknownLines() > 0;
+    return failed || g_signals.load() > 0 ? 1 : 0;
 }
 
 } // namespace
