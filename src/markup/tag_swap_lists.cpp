@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vb::markup
 {
@@ -197,6 +201,11 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     ReadFromUserBytes(file.readAll(), fileName);
+    if (m_readingDeclined) {
+        // Stopped half-way: the list goes back to what the tools have.
+        LoadFromTempFile();
+        return false;
+    }
     return true;
 }
 
@@ -205,6 +214,7 @@ void TBaseSwapList::ReadFromUserBytes(const QByteArray &bytes, const QString &fi
     unusual_count = 0;
     quote_count = 0;
     warnings_shown = 0;
+    m_readingDeclined = false;
     if (bytes.size() < 2)
         return;
     const auto b0 = uint8_t(bytes[0]), b1 = uint8_t(bytes[1]);
@@ -224,8 +234,10 @@ void TBaseSwapList::ReadFromUserBytes(const QByteArray &bytes, const QString &fi
     if (hole >= 0) {
         const QString question = fileName + Msgf(Text::VBHasaHoleAtBytes, qint64(hole))
             + QStringLiteral(": ") + Msg(Text::VBContinue);
-        if (!Ask(Msg(Text::VBWarning), question, 0))
+        if (!Ask(Msg(Text::VBWarning), question, 0)) {
+            m_readingDeclined = true;
             return;
+        }
         narrow.truncate(hole);
     }
     Tokenise(AnsiToUnicode(narrow), false);
@@ -326,14 +338,46 @@ bool TBaseSwapList::LoadFromTempFile()
     return LoadFromStream(r);
 }
 
+namespace
+{
+
+// Writes `data` to `name` through a new file beside it; the reason when it cannot.
+QString ReplaceFileWith(const QString &name, const QByteArray &data)
+{
+    const QByteArray native = QFile::encodeName(name);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::access(native.constData(), W_OK) != 0)
+        return QStringLiteral("the file is read-only");
+    QTemporaryFile tmp(name + QStringLiteral(".part-XXXXXX"));
+    if (!tmp.open())
+        return tmp.errorString();
+    if (tmp.write(data) != data.size() || !tmp.flush())
+        return tmp.errorString();
+    if (::fsync(tmp.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (::rename(QFile::encodeName(tmp.fileName()).constData(), native.constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    tmp.setAutoRemove(false);
+    return QString();
+}
+
+} // namespace
+
 bool TBaseSwapList::SavedToTempfile()
 {
     const QString name = TempFilename();
+    m_saveWritten = false;
+    m_saveError.clear();
     QDir().mkpath(QFileInfo(name).absolutePath());
     ByteWriter w;
-    if (!SaveToStream(w))
+    if (!SaveToStream(w)) {
+        m_saveError = QStringLiteral("an entry cannot be written");
         return false;
-    return runtime::WriteWholeFile(name, w.data());
+    }
+    m_saveError = ReplaceFileWith(name, w.data());
+    m_saveWritten = m_saveError.isEmpty();
+    return m_saveWritten;
 }
 
 // --- keep and delete lists ----------------------------------------------------------------------

@@ -136,13 +136,23 @@ public:
     virtual bool ReadItemFromStream(runtime::ByteReader &r, int index);
     virtual bool SaveItemToStream(runtime::ByteWriter &w, int index);
     virtual QString TempFilename() const = 0;
-    // Reads a user tag file, adding its entries; true when the file exists.
+    // Reads a user tag file, adding its entries; true when the file exists and was read
+    // (false also when the user declined to go on, see ReadingDeclined).
     virtual bool ReadFromUserSpecifiedFile(const QString &fileName);
     // Reads user tag file text already in memory (bytes as in a file).
     void ReadFromUserBytes(const QByteArray &bytes, const QString &fileName);
 
     bool LoadFromTempFile();
+    // Writes the swap file: into a new file of a random name beside it (created exclusively,
+    // so nothing planted there is opened), flushed to the disk and renamed over the swap file;
+    // a link at the swap file's name is replaced, never followed. A swap file that is there
+    // and read-only is left alone (false). LastSaveError() says why a save failed.
     bool SavedToTempfile();
+    const QString &LastSaveError() const { return m_saveError; }
+    bool LastSaveWritten() const { return m_saveWritten; }
+    // Whether the last reading of a user file stopped at the user's No; the list then holds
+    // what the swap file holds, and the reading reports false so that nothing replaces it.
+    bool ReadingDeclined() const { return m_readingDeclined; }
     // The swap-file form: count (negative: versioned), version, items.
     bool LoadFromStream(runtime::ByteReader &r);
     bool SaveToStream(runtime::ByteWriter &w);
@@ -168,6 +178,9 @@ protected:
 
     std::vector<std::unique_ptr<TTagListObj>> m_items;
     QString m_tempFolder;
+    QString m_saveError;
+    bool m_saveWritten = false;
+    bool m_readingDeclined = false;
     uint16_t m_keptValue;
     TagListHooks m_hooks;
 };

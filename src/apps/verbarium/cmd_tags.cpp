@@ -74,9 +74,18 @@ int Compile(const TagsOptions &o)
     TBaseSwapList *list = page.List(kind);
     if (!list)
         return 1;
-    if (!QFileInfo(list->TempFilename()).isFile()) {
-        std::fprintf(
-            stderr, "verbarium tags: could not write %s\n", qPrintable(list->TempFilename()));
+    // The list is new in this process: a save it did not make was not made now.
+    if (list->ReadingDeclined()) {
+        std::fprintf(stderr, "verbarium tags: answered no: %s left as it was\n",
+            qPrintable(list->TempFilename()));
+        return 1;
+    }
+    if (!list->LastSaveWritten()) {
+        const QString why = list->LastSaveError().isEmpty()
+            ? QStringLiteral("cannot read %1").arg(file)
+            : list->LastSaveError();
+        std::fprintf(stderr, "verbarium tags: could not write %s: %s\n",
+            qPrintable(list->TempFilename()), qPrintable(why));
         return 1;
     }
     Print(QStringLiteral("written %1").arg(list->TempFilename()));
