@@ -69,6 +69,9 @@ struct WalkContext {
             Issue(raw, QStringLiteral("refused: not 0 or 1; default %1 used").arg(def ? 1 : 0));
             return def;
         }
+        // Any other number reads as on, as it always has; it is still not what was meant.
+        if (v != 0 && v != 1)
+            Issue(raw, QStringLiteral("not 0 or 1; read as 1"));
         return v != 0;
     }
     double Float(double def) const
@@ -1322,8 +1325,75 @@ void ReadImageFromIni(const TMyMemIniFile &ini, SettingsImage &image, const Walk
             continue;
         c.section = e.section;
         c.key = e.key;
+        if (c.Has() && c.Raw().size() > kMaxSettingValueChars) {
+            c.Issue(c.Raw().left(200), QStringLiteral("refused: %1 characters long, more than %2; "
+                                                      "setting left as it was")
+                                           .arg(c.Raw().size())
+                                           .arg(kMaxSettingValueChars));
+            continue;
+        }
         e.read(c);
     }
+}
+
+namespace {
+
+// Calls f(section, key, hasEquals, lineNumber) for every line of a settings file's text that
+// is neither blank, a comment nor a section heading.
+template <class F> void ForEachKeyLine(const QString &text, F f)
+{
+    QString section;
+    int lineNo = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        ++lineNo;
+        const QString line = text.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
+        } else if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            section = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).trimmed();
+        } else {
+            const qsizetype eq = line.indexOf('=');
+            f(section, (eq < 0 ? line : line.left(eq)).trimmed(),
+              eq < 0 ? QString() : line.mid(eq + 1).trimmed(), eq >= 0, lineNo);
+        }
+        if (end >= text.size())
+            break;
+    }
+}
+
+QString KeyId(const QString &section, const QString &key)
+{
+    return section.toLower() + '\x1f' + key.toLower();
+}
+
+std::set<QString> KnownKeys(const WalkOptions &options)
+{
+    std::set<QString> known;
+    for (const WalkEntry &e : SettingsTable(options))
+        known.insert(KeyId(e.section, e.key));
+    known.insert(KeyId(HeaderSectionName(), QStringLiteral("version")));
+    known.insert(KeyId(HeaderSectionName(), QStringLiteral("defaults saved")));
+    return known;
+}
+
+} // namespace
+
+QString SettingsFileProblem(const QByteArray &fileBytes, const WalkOptions &options)
+{
+    const QString text = DecodeSettingsText(fileBytes.left(TMyMemIniFile::kMaxBytes));
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("is empty");
+    const std::set<QString> known = KnownKeys(options);
+    bool any = false;
+    ForEachKeyLine(text, [&](const QString &section, const QString &key, const QString &, bool hasEquals, int) {
+        any |= hasEquals && known.count(KeyId(section, key)) > 0;
+    });
+    return any ? QString() : QStringLiteral("is not a settings file: no line holds a known setting");
 }
 
 void WriteImageToIni(TMyMemIniFile &ini, const SettingsImage &image, const WalkOptions &options)
@@ -1357,50 +1427,24 @@ QStringList ShowImage(const SettingsImage &image, const WalkOptions &options)
 void AddUnknownKeys(const QByteArray &fileBytes, const WalkOptions &options,
                     std::vector<WalkIssue> &issues)
 {
-    std::set<QString> known;
-    auto id = [](const QString &s, const QString &k) { return s.toLower() + '\x1f' + k.toLower(); };
-    for (const WalkEntry &e : SettingsTable(options))
-        known.insert(id(e.section, e.key));
-    known.insert(id(HeaderSectionName(), QStringLiteral("version")));
-    known.insert(id(HeaderSectionName(), QStringLiteral("defaults saved")));
-
+    const std::set<QString> known = KnownKeys(options);
     // Line numbers of the keys as the file holds them.
     std::map<QString, int> lineOf;
     std::vector<WalkIssue> unknown;
     const QString text = DecodeSettingsText(fileBytes.left(TMyMemIniFile::kMaxBytes));
-    QString section;
-    int lineNo = 0;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        ++lineNo;
-        const QString line = text.mid(start, end - start).trimmed();
-        start = end + 1;
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[')) {
-            const qsizetype close = line.indexOf(']');
-            section = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).trimmed();
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        const QString k = id(section, key);
+    ForEachKeyLine(text, [&](const QString &section, const QString &key, const QString &value,
+                             bool hasEquals, int lineNo) {
+        const QString k = KeyId(section, key);
         if (!lineOf.count(k))
             lineOf[k] = lineNo;
         if (!known.count(k))
             unknown.push_back({section, key, value,
-                               eq < 0 ? QStringLiteral("not a key=value line")
-                                      : QStringLiteral("unknown key"),
+                               hasEquals ? QStringLiteral("unknown key")
+                                         : QStringLiteral("not a key=value line"),
                                lineNo});
-        if (end >= text.size())
-            break;
-    }
+    });
     for (WalkIssue &i : issues) {
-        auto it = lineOf.find(id(i.section, i.key));
+        auto it = lineOf.find(KeyId(i.section, i.key));
         if (it != lineOf.end())
             i.line = it->second;
     }

@@ -62,6 +62,14 @@ QStringList ShowImage(const SettingsImage &image, const WalkOptions &options);
 void AddUnknownKeys(const QByteArray &fileBytes, const WalkOptions &options,
                     std::vector<WalkIssue> &issues);
 
+// Why a file's bytes cannot be a settings file ("is empty", "is not a settings file: ..."
+// when no line holds a key of the table), or an empty text when they can.
+QString SettingsFileProblem(const QByteArray &fileBytes, const WalkOptions &options);
+
+// Values longer than this are refused whatever their key (the setting keeps its value): no
+// setting needs more, and a file of such values is not one the suite wrote.
+inline constexpr int kMaxSettingValueChars = 65536;
+
 // Names the walk uses for things the file spells as words.
 QString HeaderSectionName();
 QStringList UpdateFrequencyNames(); // frequencies 0..3

@@ -145,8 +145,8 @@ TEST(SettingsWalk, SavingThenReadingGivesBackEverySetting)
 struct ClampCase {
     const char *section;
     const char *key;
-    const char *value;
-    const char *shown; // what the walk then holds
+    QString value;
+    QString shown; // what the walk then holds
     bool issue;
 };
 
@@ -172,7 +172,16 @@ TEST(SettingsWalk, ClampsAndRefusedValues)
         {"TALLIER", "cluster sizes", "2-5", "2-5", false},
         {"GENERAL", "keep everything simple", "yes", "1", true},
         {"GENERAL", "keep everything simple", "0", "0", false},
-        {"GENERAL", "keep everything simple", "-7", "1", false},
+        {"GENERAL", "keep everything simple", "-7", "1", true}, // read as on, and reported
+        {"GENERAL", "keep everything simple", "5", "1", true},
+        {"GENERAL", "keep everything simple", "1", "1", false},
+        {"GENERAL", "keep everything simple", "", "1", true},
+        {"CONTEXA", "characters to save", "12abc", "1000", true},
+        // A megabyte-long value is refused whatever its kind: the value stays as it was (here
+        // the blank image's).
+        {"CONTEXA", "characters to save", QString(1 << 20, '7'), "0", true},
+        {"CONTEXA", "search word", QString(kMaxSettingValueChars + 1, 'x'), "", true},
+        {"CONTEXA", "search word", QString(79, 'x'), QString(79, 'x'), false},
         {"TALLIER", "max. word length", "abc", "50", true},
         {"TALLIER", "max. word length", "99999999999", "50", true},
         {"TEXT CHARACTERISTICS", "end of sentence marker", "AUTO", "auto", false},
@@ -184,8 +193,9 @@ TEST(SettingsWalk, ClampsAndRefusedValues)
         std::vector<WalkIssue> issues;
         const SettingsImage image = ReadBytes(Ini(text), opt, &issues);
         const QString id = QString(c.section) + '/' + c.key;
-        EXPECT_EQ(Shown(image, opt).at(id).toStdString(), c.shown) << id.toStdString() << "=" << c.value;
-        EXPECT_EQ(!issues.empty(), c.issue) << id.toStdString() << "=" << c.value;
+        const std::string shownValue = c.value.left(40).toStdString();
+        EXPECT_EQ(Shown(image, opt).at(id), c.shown) << id.toStdString() << "=" << shownValue;
+        EXPECT_EQ(!issues.empty(), c.issue) << id.toStdString() << "=" << shownValue;
     }
     // "auto" switches automatic sentence detection on.
     const SettingsImage image =
@@ -289,10 +299,13 @@ TEST(SettingsWalk, AnyBytesReadWithoutHarm)
     for (QChar c : text)
         utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
     EXPECT_EQ(ReadBytes(utf16, opt).conc.characters_to_save, 1200);
-    // A huge line and a file cut in the middle of a line.
+    // A huge line (refused, the setting keeps its value) and a file cut in the middle of a line.
     QByteArray huge = "[CONTEXA]\nsearch word=" + QByteArray(1 << 20, 'x') + "\nmax. tag gap=30";
-    const SettingsImage image = ReadBytes(huge, opt);
-    EXPECT_EQ(QString::fromUtf16(image.conc.search_word).size(), 80);
+    std::vector<WalkIssue> issues;
+    const SettingsImage image = ReadBytes(huge, opt, &issues);
+    EXPECT_EQ(QString::fromUtf16(image.conc.search_word).size(), 0);
+    ASSERT_FALSE(issues.empty());
+    EXPECT_TRUE(issues[0].what.startsWith("refused: 1048576 characters long")) << issues[0].what.toStdString();
     EXPECT_EQ(image.conc.max_tag_gap, 100);
 }
 

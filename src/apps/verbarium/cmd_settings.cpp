@@ -20,6 +20,18 @@
 
 namespace vb::cli {
 
+namespace {
+
+// What a file holds, fit for a terminal: control characters would act on it.
+QString Printable(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return text;
+}
+
+} // namespace
 
 void AddSettingsCommand(CLI::App &app, int &exitCode)
 {
@@ -75,17 +87,16 @@ void AddSettingsCommand(CLI::App &app, int &exitCode)
         const QString file = QString::fromStdString(*checkFile);
         std::vector<settings::WalkIssue> issues;
         settings::SettingsImage image;
-        if (!ReadOverDefaults("settings", file, image, &issues)) {
+        QByteArray bytes;
+        if (!ReadOverDefaults("settings", file, image, &issues, &bytes)) {
             exitCode = 1;
             return;
         }
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        settings::AddUnknownKeys(f.read(settings::TMyMemIniFile::kMaxBytes), OptionsFor(file),
-                                 issues);
+        settings::AddUnknownKeys(bytes, OptionsFor(file), issues);
         for (const settings::WalkIssue &i : issues)
-            std::printf("%s:%d: [%s] %s=%s: %s\n", qPrintable(file), i.line, qPrintable(i.section),
-                        qPrintable(i.key), qPrintable(i.value.left(200)), qPrintable(i.what));
+            std::printf("%s:%d: [%s] %s=%s: %s\n", qPrintable(file), i.line,
+                        qPrintable(Printable(i.section)), qPrintable(Printable(i.key)),
+                        qPrintable(Printable(i.value.left(200))), qPrintable(i.what));
         if (issues.empty())
             std::printf("%s: no problems\n", qPrintable(file));
         exitCode = issues.empty() ? 0 : 1;

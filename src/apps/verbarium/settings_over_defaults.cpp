@@ -4,6 +4,7 @@
 #include "settings/settings_persistence.h"
 #include "vbbuf/vbbuf.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
@@ -54,15 +55,39 @@ settings::WalkOptions OptionsFor(const QString &file)
 }
 
 bool ReadOverDefaults(const char *command, const QString &file, settings::SettingsImage &image,
-                      std::vector<settings::WalkIssue> *issues)
+                      std::vector<settings::WalkIssue> *issues, QByteArray *fileBytes)
 {
     if (!QFileInfo(file).isFile()) {
         std::fprintf(stderr, "verbarium %s: cannot find the settings file \"%s\"\n", command,
                      qPrintable(file));
         return false;
     }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "verbarium %s: cannot read the settings file \"%s\": %s\n", command,
+                     qPrintable(file), qPrintable(f.errorString()));
+        return false;
+    }
+    const QByteArray bytes = f.read(settings::TMyMemIniFile::kMaxBytes);
+    if (f.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "verbarium %s: cannot read the settings file \"%s\": %s\n", command,
+                     qPrintable(file), qPrintable(f.errorString()));
+        return false;
+    }
+    const settings::WalkOptions options = OptionsFor(file);
+    const QString problem = settings::SettingsFileProblem(bytes, options);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "verbarium %s: the settings file \"%s\" %s\n", command,
+                     qPrintable(file), qPrintable(problem));
+        return false;
+    }
     image = FactoryImage();
-    return settings::ReadSettingsFileIntoImage(file, image, OptionsFor(file), issues);
+    settings::TMyMemIniFile ini;
+    ini.LoadFromBytes(bytes);
+    settings::ReadImageFromIni(ini, image, options, issues);
+    if (fileBytes)
+        *fileBytes = bytes;
+    return true;
 }
 
 } // namespace vb::cli

@@ -17,9 +17,12 @@ QString UserFolder();
 
 settings::WalkOptions OptionsFor(const QString &file);
 
-// Reads `file` over the defaults; false (with a message naming `command`) when it cannot be read.
+// Reads `file` over the defaults; false (with a message naming `command` and what was wrong)
+// when it cannot be read, is empty or holds no setting at all. `fileBytes` receives the
+// bytes read.
 bool ReadOverDefaults(const char *command, const QString &file, settings::SettingsImage &image,
-                      std::vector<settings::WalkIssue> *issues = nullptr);
+                      std::vector<settings::WalkIssue> *issues = nullptr,
+                      QByteArray *fileBytes = nullptr);
 
 // For its lifetime this process uses a settings buffer of its own, holding the defaults and
 // then `image` when given; the shared buffer of a running suite is left alone.
