@@ -423,7 +423,8 @@ void ScriptRunner::RunDazazevance()
     }
     const int maximum = vbbuf::GetConcSaveRec().entries_wanted_per_sw;
     if (!Succeeded(m_lib.LoadSearchWordsFromFile(node.toStdString(), maximum))) {
-        ReportScriptProblem(Msg(Text::VBSearchWordFile));
+        ReportScriptProblem(Msg(Text::VBSearchWordFile) + QStringLiteral(": ") +
+                            runtime::Global_FailureMessage);
         return;
     }
     bool fetchOk = false;

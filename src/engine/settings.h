@@ -25,6 +25,13 @@ struct LanguageRules {
     bool structureMarks = false;
 };
 
+// What one zip archive may hand out: the unpacked size of each member read as a text, and of
+// all its members together (as the archive's directory states them; a member that unpacks to
+// more than it states is refused). No real text reaches them; they stop archives that unpack
+// into endless data.
+constexpr uint64_t kDefaultZipMemberLimit = uint64_t(512) << 20; // 512 MiB
+constexpr uint64_t kDefaultZipArchiveLimit = uint64_t(16) << 30; // 16 GiB
+
 // How texts are read: encodings, mark-up, tokens.
 struct TextSettings {
     LanguageRules language;
@@ -46,6 +53,8 @@ struct TextSettings {
     std::string entitiesFile;      // swap file of entities to translate ("" none)
     std::string ansiCodepage = "windows-1252"; // 8-bit texts without a UTF-8 form
     std::string tempFolder;                    // where zip members may be extracted
+    uint64_t zipMemberLimit = kDefaultZipMemberLimit;   // see kDefaultZipMemberLimit
+    uint64_t zipArchiveLimit = kDefaultZipArchiveLimit; // see kDefaultZipArchiveLimit
     int maxTexts = 2147483647;
 };
 

@@ -4,8 +4,10 @@
 #include "engine/bits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -230,8 +232,13 @@ void Walk(const fs::path &dir, const std::string &pattern, const std::vector<std
                 subdirs.push_back(entry.path());
             continue;
         }
-        if (!entry.is_regular_file(e2))
+        // Anything else that matches (a FIFO, socket or device) is kept, so that reading it
+        // refuses it by name instead of leaving it out unsaid.
+        if (!entry.is_regular_file(e2)) {
+            if (pattern.empty() || WildcardMatch(Lower(pattern), Lower(name)))
+                out.push_back({entry.path().string(), ""});
             continue;
+        }
         if (pattern.empty() || WildcardMatch(Lower(pattern), Lower(name)))
             AddFile(entry.path(), pattern, out);
         else if (IsZipName(name) && !pattern.empty() && Lower(pattern) != "*.zip" &&
@@ -271,6 +278,8 @@ std::vector<TextItem> ExpandFileSpecification(const std::string &spec, const std
             Walk(dir, p.filename().string(), excl, includeSubfolders, out, 0);
         } else if (fs::is_regular_file(p, ec)) {
             AddFile(p, "", out);
+        } else if (fs::exists(p, ec)) {
+            out.push_back({one, ""}); // not a regular file: refused by name when read
         }
     }
     std::sort(out.begin(), out.end(), [](const TextItem &a, const TextItem &b) {
@@ -286,75 +295,296 @@ std::vector<TextItem> ExpandFileSpecification(const std::string &spec, const std
 
 // ---- reading ----
 
-bool ReadTextBytes(const TextItem &item, std::string &out, std::string &reason, uint64_t maxBytes)
+namespace {
+
+std::string OpenFailure(int error)
 {
-    out.clear();
-    if (!item.member.empty()) {
-        int err = 0;
-        zip_t *z = zip_open(item.path.c_str(), ZIP_RDONLY, &err);
-        if (!z) {
-            reason = "damaged or unreadable zip archive";
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "permission denied (the file may not be read)";
+    default:
+        return std::string("cannot open: ") + std::strerror(error);
+    }
+}
+
+std::string Bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// Collects the bytes of a text with its cap, and tells binary data from its first bytes.
+class TextCollector {
+public:
+    TextCollector(std::string &out, uint64_t cap, bool refuseBinary)
+        : m_out(out), m_cap(cap), m_probed(!refuseBinary)
+    {
+    }
+    // How many bytes the next read may bring: up to the end of the probe first.
+    size_t Want(size_t room) const
+    {
+        return m_probed || m_out.size() >= kBinaryProbeBytes
+                   ? room
+                   : std::min(room, kBinaryProbeBytes - m_out.size());
+    }
+    bool Append(const char *p, size_t n, std::string &reason, const char *tooLarge)
+    {
+        if (m_out.size() + n > m_cap) {
+            reason = std::string(tooLarge) + " (more than " + Bytes(m_cap) + ")";
             return false;
         }
-        zip_stat_t st;
-        zip_stat_init(&st);
-        zip_file_t *f = nullptr;
-        bool ok = zip_stat(z, item.member.c_str(), 0, &st) == 0 &&
-                  (f = zip_fopen(z, item.member.c_str(), 0)) != nullptr;
-        if (ok) {
-            char buf[1 << 16];
-            zip_int64_t got;
-            while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
-                if (out.size() + uint64_t(got) > maxBytes) {
-                    reason = "zip member too large";
-                    ok = false;
-                    break;
-                }
-                out.append(buf, size_t(got));
-            }
-            if (got < 0) {
-                reason = "damaged zip member";
-                ok = false;
-            }
-            zip_fclose(f);
-        } else {
-            reason = "zip member not readable";
-        }
-        zip_close(z);
-        return ok;
+        m_out.append(p, n);
+        return Probe(false, reason);
     }
-    int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::string("cannot open: ") + std::strerror(errno);
+    // Called after bytes were placed at the end of `out` directly.
+    bool Probe(bool atEnd, std::string &reason)
+    {
+        if (m_probed || (!atEnd && m_out.size() < kBinaryProbeBytes))
+            return true;
+        m_probed = true;
+        if (!LooksBinary(m_out))
+            return true;
+        reason = "binary file (not a text)";
         return false;
     }
+
+private:
+    std::string &m_out;
+    uint64_t m_cap;
+    bool m_probed;
+};
+
+bool ReadPlainFile(const std::string &path, std::string &out, std::string &reason,
+                   uint64_t cap, bool refuseBinary)
+{
+    // O_NONBLOCK: a FIFO without a writer would otherwise keep the open waiting for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        reason = OpenFailure(errno);
+        return false;
+    }
+    FdCloser closer{fd};
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        reason = "not a regular file";
+        reason = "not a regular file (a folder, FIFO, socket or device)";
         return false;
     }
-    if (uint64_t(st.st_size) > maxBytes) {
-        ::close(fd);
-        reason = "file too large";
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (uint64_t(st.st_size) > cap) {
+        reason = "file too large (" + Bytes(uint64_t(st.st_size)) + ", at most " + Bytes(cap) + ")";
         return false;
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    out.resize(size_t(st.st_size));
+    // The stated size is a first guess: a file may grow while it is read, and files of the
+    // system state none. One byte beyond the cap is room enough to tell.
+    out.resize(size_t(std::min<uint64_t>(uint64_t(st.st_size), cap) + 1));
     size_t done = 0;
-    while (done < out.size()) {
-        ssize_t r = ::read(fd, out.data() + done, out.size() - done);
+    bool probed = !refuseBinary;
+    auto refuse = [&](std::string why) {
+        reason = std::move(why);
+        out.clear();
+        return false;
+    };
+    while (true) {
+        if (done == out.size()) {
+            if (done > cap)
+                break;
+            out.resize(size_t(std::min<uint64_t>(cap + 1, std::max<uint64_t>(done * 2, 1 << 16))));
+        }
+        // Up to the end of the binary probe first, so that binary data is refused early.
+        const size_t want = probed ? out.size() - done
+                                   : std::min(out.size() - done, kBinaryProbeBytes - done);
+        const ssize_t r = ::read(fd, out.data() + done, want);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r < 0)
+            return refuse(std::string("read error: ") + std::strerror(errno));
+        if (r == 0)
             break;
         done += size_t(r);
+        if (!probed && done >= kBinaryProbeBytes) {
+            probed = true;
+            if (LooksBinary(std::string_view(out.data(), done)))
+                return refuse("binary file (not a text)");
+        }
     }
     out.resize(done);
-    ::close(fd);
+    if (done > cap)
+        return refuse("file too large (more than " + Bytes(cap) + ")");
+    if (!probed && LooksBinary(out))
+        return refuse("binary file (not a text)");
     return true;
+}
+
+// The last archive read in this thread, kept open: reading the members of one archive one
+// after another opens it (and reads its directory) once. It is taken again only while the
+// file is the same (device, inode, size and time of last change).
+class OpenArchive {
+public:
+    ~OpenArchive() { Close(); }
+    zip_t *Get(const std::string &path, uint64_t &statedTotal, std::string &reason)
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            Close();
+            reason = OpenFailure(errno);
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            Close();
+            reason = "not a regular file (a folder, FIFO, socket or device)";
+            return nullptr;
+        }
+        if (!m_zip || path != m_path || st.st_dev != m_st.st_dev || st.st_ino != m_st.st_ino ||
+            st.st_size != m_st.st_size || st.st_mtim.tv_sec != m_st.st_mtim.tv_sec ||
+            st.st_mtim.tv_nsec != m_st.st_mtim.tv_nsec) {
+            Close();
+            int err = 0;
+            m_zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
+            if (!m_zip) {
+                reason = "damaged or unreadable zip archive";
+                return nullptr;
+            }
+            m_path = path;
+            m_st = st;
+            m_total = 0;
+            const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+            for (zip_int64_t i = 0; i < n; ++i) {
+                zip_stat_t ms;
+                zip_stat_init(&ms);
+                if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &ms) == 0 && (ms.valid & ZIP_STAT_SIZE))
+                    m_total += ms.size;
+            }
+        }
+        statedTotal = m_total;
+        return m_zip;
+    }
+
+private:
+    void Close()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+        m_zip = nullptr;
+        m_path.clear();
+    }
+    zip_t *m_zip = nullptr;
+    std::string m_path;
+    struct stat m_st {};
+    uint64_t m_total = 0;
+};
+
+struct ZipFileCloser {
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
+
+bool ReadZipMember(const TextItem &item, std::string &out, std::string &reason,
+                   const ReadLimits &limits)
+{
+    thread_local OpenArchive archive;
+    uint64_t statedTotal = 0;
+    zip_t *z = archive.Get(item.path, statedTotal, reason);
+    if (!z)
+        return false;
+    if (statedTotal > limits.archiveBytes) {
+        reason = "zip archive too large: its members unpack to " + Bytes(statedTotal) +
+                 ", at most " + Bytes(limits.archiveBytes) + " are read from one archive";
+        return false;
+    }
+    const zip_int64_t index = zip_name_locate(z, item.member.c_str(), 0);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(z, zip_uint64_t(index), 0, &st) != 0) {
+        reason = "zip member not readable";
+        return false;
+    }
+    const uint64_t stated = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (stated > limits.memberBytes) {
+        reason = "zip member too large (" + Bytes(stated) + ", at most " + Bytes(limits.memberBytes) + ")";
+        return false;
+    }
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z, zip_uint64_t(index), 0));
+    if (!f) {
+        reason = "zip member not readable";
+        return false;
+    }
+    // Never more than the member states: data beyond it is a damaged (or forged) member.
+    out.reserve(size_t(stated));
+    TextCollector collect(out, stated, limits.refuseBinary);
+    char buf[1 << 16];
+    while (true) {
+        const zip_int64_t got = zip_fread(f.get(), buf, collect.Want(sizeof buf));
+        if (got < 0) {
+            reason = "damaged zip member";
+            out.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!collect.Append(buf, size_t(got), reason, "damaged zip member: more data than it states")) {
+            out.clear();
+            return false;
+        }
+    }
+    if (out.size() != stated) {
+        reason = "damaged zip member: less data than it states";
+        out.clear();
+        return false;
+    }
+    if (!collect.Probe(true, reason)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LooksBinary(std::string_view firstBytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(firstBytes.data());
+    const size_t n = firstBytes.size();
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        return false;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return false;
+    const size_t probe = std::min(n, kBinaryProbeBytes);
+    if (std::memchr(b, 0, probe) == nullptr)
+        return false;
+    size_t evenZero = 0, oddZero = 0;
+    for (size_t i = 0; i + 1 < probe; i += 2) {
+        evenZero += b[i] == 0;
+        oddZero += b[i + 1] == 0;
+    }
+    const bool utf16le = probe >= 4 && oddZero * 10 >= probe / 2 * 9 && evenZero == 0;
+    const bool utf16be = probe >= 4 && evenZero * 10 >= probe / 2 * 9 && oddZero == 0;
+    return !utf16le && !utf16be;
+}
+
+bool ReadTextBytes(const TextItem &item, std::string &out, std::string &reason,
+                   const ReadLimits &limits)
+{
+    out.clear();
+    if (!item.member.empty())
+        return ReadZipMember(item, out, reason, limits);
+    return ReadPlainFile(item.path, out, reason, limits.fileBytes, limits.refuseBinary);
+}
+
+bool ReadTextBytes(const TextItem &item, std::string &out, std::string &reason, uint64_t maxBytes)
+{
+    ReadLimits limits;
+    limits.fileBytes = maxBytes;
+    limits.memberBytes = std::min(maxBytes, kDefaultZipMemberLimit);
+    return ReadTextBytes(item, out, reason, limits);
 }
 
 namespace {
@@ -765,7 +995,11 @@ void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLi
 bool LoadText(const TextItem &item, const TextSettings &settings, const MarkupLists &lists,
               std::string &text, std::vector<SectionMark> *sections, std::string &reason)
 {
-    if (!ReadTextBytes(item, text, reason))
+    ReadLimits limits;
+    limits.memberBytes = settings.zipMemberLimit;
+    limits.archiveBytes = settings.zipArchiveLimit;
+    limits.refuseBinary = true;
+    if (!ReadTextBytes(item, text, reason, limits))
         return false;
     if (!DecodeToUtf8(text, settings.ansiCodepage, reason))
         return false;

@@ -20,7 +20,9 @@ struct TextItem {
 // Expands a file specification: several specifications may be joined by ";"; each is a file,
 // a folder (all its files) or a path whose last part holds "*" and "?" wildcards. Zip archives
 // that match contribute their members. `excluded` names sub-folders to leave out (joined by
-// ";" or ",", wildcards allowed). The result is sorted by name and free of duplicates.
+// ";" or ",", wildcards allowed). The result is sorted by name and free of duplicates. Entries
+// that are neither files nor folders (FIFOs, sockets, devices) are listed too, so that reading
+// refuses them by name; a damaged archive is one item whose reading fails.
 std::vector<TextItem> ExpandFileSpecification(const std::string &spec, const std::string &excluded,
                                               bool includeSubfolders);
 
@@ -31,9 +33,34 @@ bool WildcardMatch(std::string_view pattern, std::string_view text);
 // UTF-8, else the 8-bit code page. Returns false for binary content (with a reason).
 bool DecodeToUtf8(std::string &bytes, const std::string &ansiCodepage, std::string &reason);
 
-// Reads a whole file or zip member (at most maxBytes) into `out`.
+// How much ReadTextBytes takes, and whether it refuses binary data as soon as the first bytes
+// show it (with DecodeToUtf8's rule and reason), so that a large binary file or member is
+// never read whole.
+struct ReadLimits {
+    uint64_t fileBytes = uint64_t(1) << 31;
+    uint64_t memberBytes = kDefaultZipMemberLimit;
+    uint64_t archiveBytes = kDefaultZipArchiveLimit;
+    bool refuseBinary = false;
+};
+
+// Reads a whole regular file or zip member into `out`. The kind of file is checked before
+// anything is read (opening never waits, so a FIFO is refused at once, as are folders and
+// devices), and no more than the cap plus one byte is ever read. A member larger than
+// memberBytes, or of an archive whose members state more than archiveBytes together, is
+// refused. The last archive read stays open in each thread, and members are found through
+// the archive's name table, so reading every member of a large archive takes time linear in
+// its size.
+bool ReadTextBytes(const TextItem &item, std::string &out, std::string &reason,
+                   const ReadLimits &limits);
+// The same with a cap of maxBytes for files and members alike (members at most
+// kDefaultZipMemberLimit).
 bool ReadTextBytes(const TextItem &item, std::string &out, std::string &reason,
                    uint64_t maxBytes = (uint64_t(1) << 31));
+
+// DecodeToUtf8's binary test on the first bytes of a text (at most the first 8 KB count):
+// zero bytes without a byte-order mark and without the pattern of UTF-16.
+constexpr size_t kBinaryProbeBytes = 8192;
+bool LooksBinary(std::string_view firstBytes);
 
 // Mark-up lists read from the swap files that the settings window writes.
 struct MarkupLists {
@@ -65,8 +92,8 @@ constexpr char kParagraphMark = '\x1D';
 void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLists &lists,
                  std::vector<SectionMark> *sections);
 
-// Reads, decodes and cleans one text. Returns false with a reason for unreadable or binary
-// texts.
+// Reads (with the settings' zip limits, binary data refused early), decodes and cleans one
+// text. Returns false with a reason for unreadable or binary texts.
 bool LoadText(const TextItem &item, const TextSettings &settings, const MarkupLists &lists,
               std::string &text, std::vector<SectionMark> *sections, std::string &reason);
 

@@ -67,6 +67,9 @@ QString FolderWithoutDelimiter(QString folder)
     return folder;
 }
 
+// Largest text ConvertUTF8sToUnicode takes (its UTF-16 form must fit one string).
+constexpr qint64 kMaxConvertedBytes = qint64(512) * 1024 * 1024;
+
 bool FileExists(const QString &path)
 {
     struct stat st;
@@ -256,6 +259,10 @@ int TSharedChosenFilesClass::AddedFolderContents(
             rec.filename = f.name;
             AddedAFile(std::move(rec), m_folders.value(current_folder));
         }
+    };
+    walker.on_damaged_archive = [this](const QString &archive) {
+        if (on_damaged_archive)
+            on_damaged_archive(archive);
     };
     walker.on_yield = [this, before] {
         if (on_yield)
@@ -876,6 +883,10 @@ UnicodeCheckResult TSharedChosenFilesClass::CheckForUnicode(bool thorough)
     int last_percent = -1;
     bool have_previous = false;
     TFileContentsTypes previous = 0;
+    // Consecutive members of one archive share one opening of it, and each is classified
+    // from no more of its data than the test needs.
+    ZipMemberIndex archive;
+    bool archive_read = false;
     for (int i = 0; i < n; ++i) {
         if (runtime::global_cancel_flag)
             return result;
@@ -890,10 +901,19 @@ UnicodeCheckResult TSharedChosenFilesClass::CheckForUnicode(bool thorough)
         const QString full = FullFilename(i);
         TFileContentsTypes kind = 0;
         if (r.zip_number >= 1) {
-            const auto bytes = ReadChosenZipMember(full, r.zip_number);
-            if (!bytes)
+            const QString zip = runtime::ZipFileFullFileName(full);
+            if (zip.isEmpty())
                 continue;
-            kind = runtime::FileBufferType(*bytes, thorough);
+            if (archive.Archive() != zip)
+                archive_read = archive.Load(zip);
+            const int number = archive_read
+                ? archive.Locate(runtime::ZipFileWantedFileNameWithin(full), r.zip_number)
+                : 0;
+            if (number < 1)
+                continue;
+            kind = archive.Reader().ContentsType(number, thorough);
+            if (kind == 0)
+                continue;
         } else {
             if (!FileExists(full))
                 continue;
@@ -931,11 +951,9 @@ void TSharedChosenFilesClass::ConvertUTF8sToUnicode()
         if (r.zip_number != 0 || (r.contents_kind != fc_utf8 && r.contents_kind != fc_ansi))
             continue;
         const QString full = FullFilename(i);
-        QFile in(full);
-        if (!FileExists(full) || !in.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (runtime::ReadRegularFile(full, bytes, kMaxConvertedBytes) != runtime::FileReadStatus::Ok)
             continue;
-        const QByteArray bytes = in.readAll();
-        in.close();
         // Valid UTF-8 (with or without a byte-order mark) is read as such, anything else in the
         // ANSI code page.
         QString text = runtime::ConvertedToString(bytes);

@@ -41,6 +41,8 @@ public:
     std::function<void(int files_so_far)> on_yield;
     std::function<void(const QString &folder)> on_folder;
     std::function<void(int32_t percent)> on_progress;
+    // An archive met while adding a folder's contents that cannot be read (full path).
+    std::function<void(const QString &archive)> on_damaged_archive;
 
     bool restrict_3_letter = false;
     bool folder_revisited = false;

@@ -1,6 +1,7 @@
 #include "textselection/vb_file_details.h"
 
 #include "textselection/textselection_support.h"
+#include "textselection/zip_members.h"
 
 #include "runtime/file_contents.h"
 #include "runtime/globals.h"
@@ -35,6 +36,40 @@ bool IsExistingFile(const QString &path)
         && S_ISREG(st.st_mode);
 }
 
+// A member named in the archive convention (<folder>/<archive>.zip/<inner path>) that the
+// archive holds: the entry for it, as adding the archive's members makes it. `archive` keeps
+// the last archive open, so a list of many members of one archive reads its directory once.
+std::optional<TChosenFile_BaseRec> ListedZipMember(
+    const QString &path, ZipMemberIndex &archive, bool &archive_read, QString &member_folder)
+{
+    if (!runtime::IsWithinAZipFile(path))
+        return std::nullopt;
+    const QString zip = runtime::ZipFileFullFileName(path);
+    if (zip.isEmpty() || !IsExistingFile(zip))
+        return std::nullopt;
+    if (archive.Archive() != zip)
+        archive_read = archive.Load(zip);
+    const runtime::ZipMemberInfo *member = archive_read
+        ? archive.Member(archive.Locate(runtime::ZipFileWantedFileNameWithin(path), 0))
+        : nullptr;
+    if (!member)
+        return std::nullopt;
+    const QStringList parts = ZipMemberParts(member->name);
+    if (parts.isEmpty())
+        return std::nullopt;
+    member_folder = QDir::cleanPath(QFileInfo(zip).absoluteFilePath()) + u'/';
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        member_folder += parts[i] + u'/';
+    TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
+    rec.file_time = FileDateTimeFromQDateTime(
+        member->modified.isValid() ? member->modified : QFileInfo(zip).lastModified());
+    rec.byte_size = member->size;
+    rec.word_count = -1;
+    rec.zip_number = member->number;
+    rec.filename = parts.last();
+    return rec;
+}
+
 } // namespace
 
 int TVBFileDetails::ReadChosenFromFile(const QString &file_name)
@@ -42,10 +77,9 @@ int TVBFileDetails::ReadChosenFromFile(const QString &file_name)
     ClearThem();
     if (QFileInfo(file_name).suffix().toLower() == u"txt")
         return ReadChosenFromPlainTextFile(file_name);
-    if (!IsExistingFile(file_name))
-        return 0;
-    QFile f(file_name);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    m_read_status = runtime::OpenRegularFile(file_name, f);
+    if (m_read_status != runtime::FileReadStatus::Ok)
         return 0;
     if (ReadFromStream(f))
         return 1;
@@ -56,19 +90,23 @@ int TVBFileDetails::ReadChosenFromFile(const QString &file_name)
 
 int TVBFileDetails::ReadChosenFromPlainTextFile(const QString &file_name)
 {
-    if (!IsExistingFile(file_name))
-        return 0;
-    QFile f(file_name);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxListBytes)
+    QByteArray bytes;
+    m_read_status = runtime::ReadRegularFile(file_name, bytes, kMaxListBytes);
+    if (m_read_status != runtime::FileReadStatus::Ok)
         return 0;
     // A byte-order mark decides; without one, valid UTF-8 is read as UTF-8 (file names on this
     // system are), anything else in the ANSI code page.
-    const QString text = runtime::DecodeTextFile(f.readAll(), true);
-    f.close();
+    const QString text = runtime::DecodeTextFile(bytes, true);
+    bytes.clear();
     const QDir list_dir = QFileInfo(file_name).absoluteDir();
     static const QRegularExpression line_breaks(QStringLiteral("\r\n|\r|\n"));
     QString date_text;
     QString current_file;
+    // A zip member named by the line (its entry and folder), in place of a file.
+    std::optional<TChosenFile_BaseRec> current_member;
+    QString member_folder;
+    ZipMemberIndex archive;
+    bool archive_read = false;
     const QStringList lines = text.split(line_breaks);
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -80,10 +118,26 @@ int TVBFileDetails::ReadChosenFromPlainTextFile(const QString &file_name)
                 continue;
             // A name without a folder is looked for beside the list.
             const QString path = QDir::isAbsolutePath(part) ? part : list_dir.filePath(part);
-            if (IsExistingFile(path))
+            if (IsExistingFile(path)) {
                 current_file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-            else
+                current_member.reset();
+            } else if (auto member
+                = ListedZipMember(path, archive, archive_read, member_folder)) {
+                current_member = std::move(member);
+                current_file.clear();
+            } else {
                 date_text = part;
+            }
+        }
+        if (current_member) {
+            TChosenFile_BaseRec rec = *current_member;
+            rec.folder_index = FolderIndex(member_folder);
+            const double from_file = runtime::DateTimeToJulianAddingConst(rec.file_time);
+            rec.text_date = date_text.isEmpty()
+                ? from_file
+                : runtime::UserStrDateAndTimeParsed(date_text, from_file);
+            AddIfNotInAlready(std::move(rec), member_folder);
+            continue;
         }
         if (current_file.isEmpty())
             continue;

@@ -22,21 +22,22 @@ bool ZipMemberIndex::Load(const QString &archive)
     m_archive = archive;
     m_by_path.clear();
     m_by_path_built = false;
-    auto members = runtime::ListZipMembers(archive);
-    if (!members) {
-        m_members.clear();
-        return false;
-    }
-    m_members = std::move(*members);
-    return true;
+    return m_zip.Open(archive);
+}
+
+const runtime::ZipMemberInfo *ZipMemberIndex::Member(int number) const
+{
+    const auto &members = m_zip.Members();
+    if (number < 1 || size_t(number) > members.size())
+        return nullptr;
+    const runtime::ZipMemberInfo &m = members[size_t(number - 1)];
+    return m.number == number ? &m : nullptr;
 }
 
 bool ZipMemberIndex::Matches(int number, const QString &path) const
 {
-    if (number < 1 || size_t(number) > m_members.size())
-        return false;
-    const runtime::ZipMemberInfo &m = m_members[size_t(number - 1)];
-    return m.number == number && !m.is_folder && !m.is_link && CleanPath(m.name) == path;
+    const runtime::ZipMemberInfo *m = Member(number);
+    return m && !m->is_folder && !m->is_link && CleanPath(m->name) == path;
 }
 
 int ZipMemberIndex::Locate(const QString &inner_path, int number) const
@@ -47,8 +48,8 @@ int ZipMemberIndex::Locate(const QString &inner_path, int number) const
     if (Matches(number, path))
         return number;
     if (!m_by_path_built) {
-        m_by_path.reserve(qsizetype(m_members.size()));
-        for (const runtime::ZipMemberInfo &m : m_members) {
+        m_by_path.reserve(qsizetype(m_zip.Members().size()));
+        for (const runtime::ZipMemberInfo &m : m_zip.Members()) {
             if (m.is_folder || m.is_link)
                 continue;
             const QString p = CleanPath(m.name);
@@ -73,10 +74,14 @@ int LocatedZipMember(const QString &full_name, int zip_number)
 
 std::optional<QByteArray> ReadChosenZipMember(const QString &full_name, int zip_number)
 {
-    const int number = LocatedZipMember(full_name, zip_number);
+    const QString archive = runtime::ZipFileFullFileName(full_name);
+    ZipMemberIndex index;
+    if (archive.isEmpty() || !index.Load(archive))
+        return std::nullopt;
+    const int number = index.Locate(runtime::ZipFileWantedFileNameWithin(full_name), zip_number);
     if (number < 1)
         return std::nullopt;
-    return runtime::ReadZipMember(runtime::ZipFileFullFileName(full_name), number);
+    return index.Reader().Read(number);
 }
 
 QString ExtractChosenZipMember(const QString &full_name, int zip_number)

@@ -23,7 +23,8 @@ namespace vb::textselection
 // characters), which are never listed or added.
 QStringList ZipMemberParts(const QString &stored_name);
 
-// One archive's directory, for finding many members of it in turn.
+// One archive's directory, for finding many members of it in turn; the archive stays open, so
+// its members are read or classified without reading the directory again.
 class ZipMemberIndex
 {
 public:
@@ -33,12 +34,16 @@ public:
     // The number (from 1) of the file member with this inner path, `number` tried first; 0
     // when there is none.
     int Locate(const QString &inner_path, int number) const;
+    // The member with this number (from 1), or nullptr.
+    const runtime::ZipMemberInfo *Member(int number) const;
+    // The open archive, for reading and classifying members.
+    runtime::ZipArchive &Reader() { return m_zip; }
 
 private:
     bool Matches(int number, const QString &path) const;
 
     QString m_archive;
-    std::vector<runtime::ZipMemberInfo> m_members;
+    runtime::ZipArchive m_zip;
     mutable QHash<QString, int> m_by_path; // built at the first miss of a number
     mutable bool m_by_path_built = false;
 };

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace vb::engine;
@@ -42,6 +45,33 @@ std::string Join(const std::vector<std::string> &v)
     for (const auto &w : v)
         s += (s.empty() ? "" : "|") + w;
     return s;
+}
+
+struct ZipMember {
+    std::string name;
+    std::string data;
+    bool stored = false; // kept uncompressed
+};
+
+void MakeZip(const std::string &path, const std::vector<ZipMember> &members)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto &m : members) {
+        const zip_int64_t i =
+            zip_file_add(z, m.name.c_str(), zip_source_buffer(z, m.data.data(), m.data.size(), 0), 0);
+        ASSERT_GE(i, 0);
+        if (m.stored)
+            zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
 }
 
 } // namespace
@@ -349,4 +379,156 @@ TEST(Utf8, LengthCountsCharactersAtEveryAlignment)
         }
         EXPECT_EQ(Utf8Length(s), expected) << len;
     }
+}
+
+// Only regular files are read, and never more than the cap, whatever the file states.
+TEST(Files, KindsAndCapsAreCheckedBeforeReading)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WriteFile(d + "/a.txt", std::string(100, 'a'));
+    const std::string fifo = d + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        uint64_t cap;
+        const char *reason; // "" when read
+    } cases[] = {
+        {d + "/a.txt", 100, ""},
+        {d + "/a.txt", 99, "too large"},
+        {d + "/none.txt", 100, "no such file"},
+        {d, 100, "not a regular file"},
+        {fifo, 100, "FIFO"}, // an ordinary open would wait for a writer for ever
+        {"/dev/zero", uint64_t(1) << 31, "not a regular file"},
+        {"/proc/self/status", 16, "too large"}, // states no size
+    };
+    for (const auto &c : cases) {
+        std::string text = "old", reason;
+        EXPECT_EQ(ReadTextBytes(TextItem{c.path, ""}, text, reason, c.cap), *c.reason == 0) << c.path;
+        EXPECT_TRUE(Contains(reason, c.reason)) << c.path << ": " << reason;
+        if (*c.reason) {
+            EXPECT_TRUE(text.empty()) << c.path;
+        }
+    }
+    // The run's texts and lists alike: a FIFO among them is named, not waited for.
+    TextSettings settings;
+    MarkupLists none;
+    std::string text, reason;
+    EXPECT_FALSE(LoadText(TextItem{fifo, ""}, settings, none, text, nullptr, reason));
+    EXPECT_TRUE(Contains(reason, "FIFO")) << reason;
+}
+
+TEST(Files, UnreadableFileNamesPermission)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const std::string secret = dir.path().toStdString() + "/secret.txt";
+    WriteFile(secret, "words");
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    // Root reads every file: the reading runs in a child process as an unprivileged user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(2);
+        std::string text, reason;
+        const bool read = ReadTextBytes(TextItem{secret, ""}, text, reason);
+        _exit(!read && Contains(reason, "permission denied") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Binary data is refused from its first kilobytes, so a large binary member is never unpacked
+// whole: the member below is damaged near its end (its check sum fails), which only a whole
+// read would notice.
+TEST(Files, BinaryMembersAreRefusedFromTheirFirstBytes)
+{
+    QTemporaryDir dir;
+    const std::string zipPath = dir.path().toStdString() + "/bin.zip";
+    std::string zeros(1 << 20, '\0');
+    MakeZip(zipPath, {{"zeros.txt", zeros, true}, {"text.txt", "plain words", false}});
+    std::string archive = ReadFile(zipPath);
+    const size_t at = archive.find(std::string(4096, '\0'));
+    ASSERT_NE(at, std::string::npos);
+    archive[at + zeros.size() - 10] = 'x';
+    WriteFile(zipPath, archive);
+
+    TextSettings settings;
+    MarkupLists none;
+    std::string text, reason;
+    EXPECT_FALSE(LoadText(TextItem{zipPath, "zeros.txt"}, settings, none, text, nullptr, reason));
+    EXPECT_EQ(reason, "binary file (not a text)");
+    // A whole read finds the damage.
+    EXPECT_FALSE(ReadTextBytes(TextItem{zipPath, "zeros.txt"}, text, reason));
+    EXPECT_TRUE(Contains(reason, "damaged")) << reason;
+    ASSERT_TRUE(LoadText(TextItem{zipPath, "text.txt"}, settings, none, text, nullptr, reason)) << reason;
+    EXPECT_EQ(text, "plain words");
+}
+
+TEST(Files, ZipLimitsComeFromTheSettings)
+{
+    QTemporaryDir dir;
+    const std::string zipPath = dir.path().toStdString() + "/a.zip";
+    MakeZip(zipPath, {{"1.txt", std::string(2000, 'w')}, {"2.txt", std::string(2000, 'v')}});
+    MarkupLists none;
+    std::string text, reason;
+    TextSettings defaults;
+    EXPECT_EQ(defaults.zipMemberLimit, kDefaultZipMemberLimit);
+    EXPECT_EQ(defaults.zipArchiveLimit, kDefaultZipArchiveLimit);
+    ASSERT_TRUE(LoadText(TextItem{zipPath, "2.txt"}, defaults, none, text, nullptr, reason));
+    EXPECT_EQ(text.size(), 2000u);
+
+    TextSettings small = defaults;
+    small.zipMemberLimit = 1999;
+    EXPECT_FALSE(LoadText(TextItem{zipPath, "1.txt"}, small, none, text, nullptr, reason));
+    EXPECT_TRUE(Contains(reason, "zip member too large")) << reason;
+    small = defaults;
+    small.zipArchiveLimit = 3999;
+    EXPECT_FALSE(LoadText(TextItem{zipPath, "1.txt"}, small, none, text, nullptr, reason));
+    EXPECT_TRUE(Contains(reason, "zip archive too large")) << reason;
+}
+
+// Archives stay open between reads of their members; the open one is never taken for
+// another archive, nor for a new file written under its name.
+TEST(Files, MembersOfAlternatingAndRewrittenArchives)
+{
+    QTemporaryDir dir;
+    const std::string a = dir.path().toStdString() + "/a.zip";
+    const std::string b = dir.path().toStdString() + "/b.zip";
+    MakeZip(a, {{"t.txt", "from a"}, {"u.txt", "u of a"}});
+    MakeZip(b, {{"t.txt", "from b"}});
+    std::string text, reason;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(ReadTextBytes(TextItem{a, "t.txt"}, text, reason)) << reason;
+        EXPECT_EQ(text, "from a");
+        ASSERT_TRUE(ReadTextBytes(TextItem{b, "t.txt"}, text, reason)) << reason;
+        EXPECT_EQ(text, "from b");
+    }
+    ASSERT_TRUE(ReadTextBytes(TextItem{a, "u.txt"}, text, reason)) << reason;
+    MakeZip(a, {{"t.txt", "rewritten, longer text of a"}});
+    ASSERT_TRUE(ReadTextBytes(TextItem{a, "t.txt"}, text, reason)) << reason;
+    EXPECT_EQ(text, "rewritten, longer text of a");
+    EXPECT_FALSE(ReadTextBytes(TextItem{a, "u.txt"}, text, reason));
+    std::filesystem::remove(a);
+    EXPECT_FALSE(ReadTextBytes(TextItem{a, "t.txt"}, text, reason));
+    EXPECT_TRUE(Contains(reason, "no such file")) << reason;
+}
+
+// A list the run reads (here the search words) that is a FIFO fails at once with its cause.
+TEST(Files, ListsThatAreNotRegularFilesFailWithTheirCause)
+{
+    QTemporaryDir dir;
+    const std::string fifo = dir.path().toStdString() + "/words.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Library library;
+    EXPECT_FALSE(library.LoadSearchWordsFromFile(fifo, 0));
+    EXPECT_TRUE(Contains(library.FailureMessage(), fifo + ": not a regular file"))
+        << library.FailureMessage();
+    // Named among the texts, it is listed and then refused by name.
+    const auto items = ExpandFileSpecification(dir.path().toStdString() + "/*.txt", "", false);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path, fifo);
 }

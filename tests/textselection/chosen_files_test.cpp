@@ -673,3 +673,25 @@ TEST(ChosenFiles, UnicodeCheckAndConversion)
                   reinterpret_cast<const char16_t *>(c.constData() + 2), (c.size() - 2) / 2),
         QString::fromUtf8("caf\xC3\xA9\n"));
 }
+
+TEST(ChosenFiles, UnicodeCheckOfZipMembersAndDamagedArchives)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(MakeZip(dir.path() + "/c.zip",
+        { { "ascii.txt", "plain" }, { "utf8.txt", "caf\xC3\xA9" },
+            { "zeros.txt", QByteArray(2 * 1024 * 1024, '\0') } }));
+    WriteFile(dir.path() + "/damaged.zip", "PK\x03\x04 not an archive");
+    TSharedChosenFilesClass set(false, 0);
+    QStringList damaged;
+    set.on_damaged_archive = [&](const QString &archive) { damaged << archive; };
+    ASSERT_EQ(set.AddedFolderContents(dir.path(), "*.txt", false, true), 3);
+    EXPECT_EQ(damaged, QStringList { dir.path() + "/damaged.zip" });
+    for (const bool thorough : { false, true }) {
+        const auto r = set.CheckForUnicode(thorough);
+        EXPECT_TRUE(r.mixed_kinds);
+        EXPECT_TRUE(r.any_utf8);
+        EXPECT_EQ(set.ContentsKind(0), fc_ansi);
+        EXPECT_EQ(set.ContentsKind(1), fc_utf8);
+        EXPECT_EQ(set.ContentsKind(2), fc_binary);
+    }
+}

@@ -5,6 +5,7 @@
 #include "textselection/file_listing.h"
 #include "textselection/vb_file_details.h"
 
+#include "runtime/file_contents.h"
 #include "runtime/zip_utils.h"
 
 #include <CLI/CLI.hpp>
@@ -42,6 +43,11 @@ std::unique_ptr<TVBFileDetails> LoadSet(const std::string &file, bool may_be_mis
         return nullptr;
     }
     const int got = set->ReadChosenFromFile(name);
+    if (got == 0 && set->LastReadStatus() != runtime::FileReadStatus::Ok) {
+        // Unreadable (permissions, a FIFO or device, too large): the real cause.
+        Err(runtime::FileReadProblem(name, set->LastReadStatus()));
+        return nullptr;
+    }
     const bool is_stream = set->stream_header.mid(17, 26) == "VERBARIUM_CHOSEN_TEXTS_(7)";
     if (got == 0 || (got == 1 && !is_stream)) {
         Err(QStringLiteral("%1: not a chosen-texts file of this suite").arg(name));
@@ -70,6 +76,11 @@ int AddPaths(const std::string &set_file, const std::vector<std::string> &paths,
     const runtime::TMaskSet mask = FileSpecsMask(specs);
     const int before = set->Count();
     int failures = 0;
+    set->on_damaged_archive = [&failures](const QString &archive) {
+        Err(QStringLiteral("%1: the archive cannot be read (damaged, or not a zip archive)")
+                .arg(archive));
+        ++failures;
+    };
     for (const std::string &p : paths) {
         const QString path = QFileInfo(QString::fromLocal8Bit(p.c_str())).absoluteFilePath();
         const QFileInfo fi(path);
@@ -94,6 +105,9 @@ int AddPaths(const std::string &set_file, const std::vector<std::string> &paths,
                         .arg(path));
                 ++failures;
             }
+        } else if (fi.exists()) {
+            Err(runtime::FileReadProblem(path, runtime::FileReadStatus::NotARegularFile));
+            ++failures;
         } else {
             Err(QStringLiteral("%1: no such file or folder").arg(path));
             ++failures;
@@ -225,7 +239,13 @@ void AddTextsCommand(CLI::App &app, int &exitCode)
     imp->add_option("SET", o->set)->required();
     imp->callback([o, &exitCode] {
         TVBFileDetails set(false, 1);
-        const int n = set.ReadChosenFromPlainTextFile(QString::fromLocal8Bit(o->list.c_str()));
+        const QString list = QString::fromLocal8Bit(o->list.c_str());
+        const int n = set.ReadChosenFromPlainTextFile(list);
+        if (n == 0 && set.LastReadStatus() != runtime::FileReadStatus::Ok) {
+            Err(runtime::FileReadProblem(list, set.LastReadStatus()));
+            exitCode = 1;
+            return;
+        }
         if (n == 0) {
             Err(QStringLiteral("%1 names no existing file")
                     .arg(QString::fromLocal8Bit(o->list.c_str())));
