@@ -2,6 +2,7 @@
 
 #include "markup/entities.h"
 #include "markup/markup_support.h"
+#include "runtime/file_contents.h"
 #include "runtime/globals.h"
 #include "runtime/texts.h"
 
@@ -142,13 +143,16 @@ int TCustomTagList::DefaultOfNLoadedCustomTagSets()
         return -1;
     if (entities().Count() == 0)
         entities().LoadUpDefaults();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Regular files only, and never more than such a file can be (a device has no end).
+    QByteArray bytes;
+    const auto status = runtime::ReadRegularFile(name, bytes, kMaxFileBytes);
+    if (status != runtime::FileReadStatus::Ok) {
         if (onReadFailure)
-            onReadFailure(runtime::Msgf(runtime::Text::FailedToRead, name));
+            onReadFailure(runtime::Msgf(runtime::Text::FailedToRead, name) + QStringLiteral(": ")
+                + runtime::FileReadStatusText(status));
         return -1;
     }
-    return LoadFromText(entities().Decode(DecodeTextFileBytes(file.readAll())));
+    return LoadFromText(entities().Decode(DecodeTextFileBytes(bytes)));
 }
 
 int TCustomTagList::LoadFromText(const QString &text)

@@ -63,8 +63,10 @@ public:
     QString FileName() const;
     // The entity list used to encode and decode values (the program-wide one by default).
     void setEntityList(TEntityRecList *list) { m_entities = list; }
-    // Shown when the file cannot be read (the text names the file).
+    // Shown when the file cannot be read (the text names the file and the cause).
     std::function<void(const QString &)> onReadFailure;
+    // Largest custom tag settings file read.
+    static constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
 
     // Clears the list, reads the file and returns the index of the default set (-1 when the
     // file does not exist, has no default set or cannot be read). Also kept as defaultIndex.

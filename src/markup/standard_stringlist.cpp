@@ -1,6 +1,7 @@
 #include "markup/standard_stringlist.h"
 
 #include "markup/markup_support.h"
+#include "runtime/file_contents.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +12,12 @@ namespace vb::markup
 
 bool TStandardStringlist::LoadFromFile(const QString &fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Regular files only, and never more than such a list can be (a device has no end).
+    QByteArray bytes;
+    if (runtime::ReadRegularFile(fileName, bytes, kMaxFileBytes) != runtime::FileReadStatus::Ok)
         return false;
     clear();
-    const QString text = DecodeTextFileBytes(file.readAll());
+    const QString text = DecodeTextFileBytes(bytes);
     // Lines end at CR LF, LF or CR.
     qsizetype start = 0;
     const qsizetype n = text.size();

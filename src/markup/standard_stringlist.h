@@ -19,8 +19,10 @@ public:
 
     // Reads the lines of the file (a byte-order mark selects UTF-8 or UTF-16, otherwise the
     // ANSI code page), leaving out empty lines and comment lines (first character ";" or
-    // "["). Nothing happens for an empty name or a missing file; false then.
+    // "["). Nothing happens for an empty name, a missing or unreadable file, anything but a
+    // regular file, or one larger than kMaxFileBytes; false then.
     bool LoadFromFile(const QString &fileName);
+    static constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
     // Writes "; VERBARIUM TOOLS", the header, an empty line and the lines (CR LF, ANSI code
     // page; UTF-8 with a byte-order mark when a line needs characters the code page lacks),
     // replacing the file. An empty list writes nothing (false).

@@ -1,6 +1,7 @@
 #include "markup/tag_swap_lists.h"
 
 #include "markup/markup_support.h"
+#include "runtime/file_contents.h"
 #include "runtime/globals.h"
 #include "runtime/texts.h"
 
@@ -197,10 +198,11 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const QString &fileName)
     const QFileInfo info(fileName);
     if (fileName.isEmpty() || !info.exists() || info.isDir())
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Regular files only, and never more than a hand-edited list can be (a device has no end).
+    QByteArray bytes;
+    if (runtime::ReadRegularFile(fileName, bytes, qint64(256) << 20) != runtime::FileReadStatus::Ok)
         return false;
-    ReadFromUserBytes(file.readAll(), fileName);
+    ReadFromUserBytes(bytes, fileName);
     if (m_readingDeclined) {
         // Stopped half-way: the list goes back to what the tools have.
         LoadFromTempFile();
@@ -240,7 +242,9 @@ void TBaseSwapList::ReadFromUserBytes(const QByteArray &bytes, const QString &fi
         }
         narrow.truncate(hole);
     }
-    Tokenise(AnsiToUnicode(narrow), false);
+    // UTF-8 with its mark (as the bundled lists are), else the ANSI code page.
+    const bool utf8 = narrow.startsWith("\xEF\xBB\xBF");
+    Tokenise(utf8 ? QString::fromUtf8(narrow.sliced(3)) : AnsiToUnicode(narrow), false);
 }
 
 void TBaseSwapList::Tokenise(const QString &text, bool wide)

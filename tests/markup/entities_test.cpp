@@ -1,5 +1,6 @@
 #include "markup/entities.h"
 #include "markup/standard_stringlist.h"
+#include "markup/tag_swap_lists.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,4 +100,49 @@ TEST(StandardStringlist, LoadSkipsCommentsAndSaveWritesHeader)
     again.LoadFromFile(name);
     EXPECT_EQ(QStringList(again), QStringList(back));
     EXPECT_EQ(TStandardStringlist::StandardSyntaxAdvice(), "; Use ; or [ to start a comment line");
+}
+
+// The bundled entity list starts with a UTF-8 byte-order mark: its first line stays a comment
+// and its characters arrive whole, by both readers of entity lists.
+TEST(BundledEntityList, ByteOrderMarkIsAccepted)
+{
+    const QString file = QStringLiteral(VB_SOURCE_DATA_DIR "/entity_tags.tag");
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(raw.read(3) == "\xEF\xBB\xBF");
+    const QStringList forms = { "&#38;", "&#60;", "&#62;", "&#160;", "&#8211;", "&#8212;" };
+    const QString chars = QString::fromUtf8("&<>\u00A0\u2013\u2014");
+
+    // (This reader trims its items, so the no-break space after "&#160; " is not an entry.)
+    TEntityRecList list;
+    ASSERT_TRUE(list.LoadedFromFile(file));
+    ASSERT_GE(list.Count(), 5);
+    EXPECT_EQ(list.At(0).human, "&#38;");
+    EXPECT_EQ(list.At(0).char_num, '&');
+    EXPECT_EQ(list.At(list.Count() - 1).char_num, 0x2014);
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_TRUE(forms.contains(list.At(i).human)) << list.At(i).human.toStdString();
+
+    TTagsToTranslateList swap(0, 0, QString());
+    swap.setHooks(TagListHooks {});
+    ASSERT_TRUE(swap.ReadFromUserSpecifiedFile(file));
+    ASSERT_EQ(swap.Count(), forms.size());
+    for (int i = 0; i < swap.Count(); ++i) {
+        EXPECT_EQ(swap.Rec(i).long_form, forms[i]);
+        EXPECT_EQ(swap.Rec(i).short_form, chars.at(i).unicode()) << i;
+    }
+    EXPECT_EQ(swap.unusual_count, 0);
+}
+
+// Lists are read from regular files only: a device, which has no end, is refused at once.
+TEST(ListReaders, DevicesAreRefused)
+{
+    const QString device = QStringLiteral("/dev/zero");
+    TEntityRecList entities;
+    EXPECT_FALSE(entities.LoadedFromFile(device));
+    TStandardStringlist lines;
+    EXPECT_FALSE(lines.LoadFromFile(device));
+    TTagsToTranslateList swap(0, 0, QString());
+    swap.setHooks(TagListHooks {});
+    EXPECT_FALSE(swap.ReadFromUserSpecifiedFile(device));
 }
