@@ -1,6 +1,5 @@
 #include "auxiliary/moving_window_plotter.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -58,10 +57,10 @@ TMovingWindowPlotter::TMovingWindowPlotter(
 
 bool TMovingWindowPlotter::LoadUpData(const QString &fileName)
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadPlotDataFile(fileName, bytes))
         return false;
-    LoadUpBytes(file.readAll(), fileName);
+    LoadUpBytes(bytes, fileName);
     return true;
 }
 

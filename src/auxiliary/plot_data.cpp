@@ -1,6 +1,7 @@
 #include "auxiliary/plot_data.h"
 
 #include "runtime/byte_stream.h"
+#include "runtime/file_contents.h"
 
 #include <QIODevice>
 #include <algorithm>
@@ -172,7 +173,17 @@ bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &h, const QByteArray &byt
 
 bool ReadPlotDataFromStream(TMovingWindowPlotDataHolder &holder, QIODevice &in)
 {
-    return ReadPlotDataFromBytes(holder, in.readAll());
+    // One byte beyond the cap tells a stream that is too long from one that fits.
+    const QByteArray bytes = in.read(kMaxPlotDataBytes + 1);
+    if (bytes.size() > kMaxPlotDataBytes)
+        return false;
+    return ReadPlotDataFromBytes(holder, bytes);
+}
+
+bool ReadPlotDataFile(const QString &fileName, QByteArray &bytes)
+{
+    return runtime::ReadRegularFile(fileName, bytes, kMaxPlotDataBytes)
+        == runtime::FileReadStatus::Ok;
 }
 
 } // namespace vb::auxiliary

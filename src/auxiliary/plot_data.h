@@ -66,7 +66,14 @@ QByteArray SavePlotDataToBytes(const TMovingWindowPlotDataHolder &holder);
 // Reads the plot-data stream into `holder`. True when everything up to and including the
 // section count was read; a short or damaged stream leaves the holder partly filled. Never
 // allocates more than the bytes of the stream can justify.
+// A stream longer than kMaxPlotDataBytes is refused (false, holder untouched).
 bool ReadPlotDataFromStream(TMovingWindowPlotDataHolder &holder, QIODevice &in);
 bool ReadPlotDataFromBytes(TMovingWindowPlotDataHolder &holder, const QByteArray &bytes);
+
+// Largest plot-data file read (far beyond the plots of the largest corpora).
+inline constexpr qint64 kMaxPlotDataBytes = qint64(256) * 1024 * 1024;
+// The bytes of a plot-data file: a regular file of at most kMaxPlotDataBytes (anything else,
+// a device or FIFO included, is refused before it is read). False when it cannot be read.
+bool ReadPlotDataFile(const QString &fileName, QByteArray &bytes);
 
 } // namespace vb::auxiliary

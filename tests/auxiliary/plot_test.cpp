@@ -141,6 +141,9 @@ TEST(MovingWindowPlotter, LoadingSetsTitleReadinessAndNotifies)
         600);
     EXPECT_FALSE(plotter.LoadUpData(dir.filePath("missing.plotdata")));
     EXPECT_FALSE(plotter.ready_to_display);
+    // A device has no end: it is refused before anything is read.
+    EXPECT_FALSE(plotter.LoadUpData("/dev/zero"));
+    EXPECT_FALSE(plotter.ready_to_display);
 
     QFile f(dir.filePath("my_text_moving_window_x.plotdata"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
