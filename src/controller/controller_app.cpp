@@ -2,6 +2,7 @@
 
 #include "controller/controller_core.h"
 #include "controller/controller_dialogs.h"
+#include "controller/instance_handover.h"
 #include "controller/later_windows.h"
 #include "controller/menu_catalogue.h"
 #include "controller/startup_params.h"
@@ -13,6 +14,7 @@
 #include "platform/window_messages.h"
 #include "runtime/globals.h"
 #include "runtime/logging.h"
+#include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_persistence.h"
@@ -25,6 +27,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <sys/socket.h>
 #include <system_error>
@@ -116,11 +119,31 @@ struct DataModule {
 
 } // namespace
 
+// A second start: hands its request to the first Controller and ends. Exit code 0 when the
+// first took it.
+int HandOverAndEnd(platform::MessageWindow &own, WindowId first)
+{
+    AddToLogFile(QStringLiteral("another Controller is running"));
+    const HandoverResult handed = HandRequestToFirstController(own, first, StartupParams().request);
+    if (handed.taken)
+        return 0;
+    const QString text = QStringLiteral("Verbarium Tools is already running, but the request \"%1\" "
+                                        "could not be handed to it: %2.")
+                             .arg(StartupParams().request, handed.error);
+    AddToLogFile(text, true);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")
+        && QGuiApplication::platformName() != QLatin1String("minimal"))
+        QMessageBox::warning(nullptr, VerbariumControllerCaption(), text);
+    return 1;
+}
+
 int RunController(int argc, char **argv)
 {
     // Unit initialisation.
     QApplication app(argc, argv);
-    InitialiseControllerUnits();
+    mini_current_tool_var = tool_controller;
+    vbbuf::SetupVbbufSharing();
 
     // 1
     errno = 0;
@@ -129,8 +152,40 @@ int RunController(int argc, char **argv)
     if (!parameters.isEmpty())
         parameters.removeFirst();
     StartupParams() = ParseCommandLine(parameters);
-    // 3: in a second instance this is how its request reaches the first.
-    vbbuf::SetMyTempFilename(StartupParams().request, true);
+
+    // The single-instance decision comes before anything that changes the settings or asks a
+    // question, so that a second start never resets the buffer or copies settings files; its
+    // request goes to the first Controller, which acknowledges it.
+    auto messages = std::make_unique<platform::MessageWindow>();
+    if (!messages->isValid()) {
+        QMessageBox::critical(nullptr, VerbariumControllerCaption(),
+            QStringLiteral("The Controller cannot receive messages from the tools: %1")
+                .arg(messages->errorString()));
+        return 1;
+    }
+    platform::TadpInstanceControl instance;
+    instance.MaxInstances = 1;
+    try {
+        if (!instance.Loaded(messages->id()))
+            return HandOverAndEnd(*messages, instance.previousWindow());
+    } catch (const std::system_error &e) {
+        QMessageBox::critical(
+            nullptr, VerbariumControllerCaption(), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    InitialiseControllerUnits();
+
+    // Second starts' requests are taken (and acknowledged) from now on, and opened once the
+    // main window has read its own start-up request (which opening one clears).
+    TToolLauncher launcher;
+    TControllerCore core(ToolWindows(), launcher);
+    core.HoldExternalRequests(true);
+    const QMetaObject::Connection early = QObject::connect(messages.get(),
+        &platform::MessageWindow::messageReceived, &core, [&core](quint32 m, quint32 w, quint32 l) {
+            if (m == msg_external_request)
+                core.HandleMessage(m, w, l);
+        });
+
     // 4
     QApplication::setApplicationDisplayName(VerbariumControllerCaption());
     QGuiApplication::setDesktopFileName(QStringLiteral("verbarium7"));
@@ -150,35 +205,15 @@ int RunController(int argc, char **argv)
         settings::CopySettingsFiles(settings::ProgramSettingsFolder(), folder);
     }
 
-    // 8: data module, main window (with the single-instance check), progress and
-    // choose-texts windows.
+    // 8: data module, main window, progress and choose-texts windows.
     DataModule data;
     data.DataModuleCreate();
-    TToolLauncher launcher;
-    TControllerCore core(ToolWindows(), launcher);
     int code = 0;
     {
-        TFormMainJan2012 form(core, data.module.get());
-        if (!form.windowId()) {
-            QMessageBox::critical(nullptr, VerbariumControllerCaption(),
-                QStringLiteral("The Controller cannot receive messages from the tools."));
-            return 1;
-        }
-        platform::TadpInstanceControl instance;
-        instance.MaxInstances = 1;
-        bool goOn = true;
-        try {
-            goOn = instance.Loaded(form.windowId());
-        } catch (const std::system_error &e) {
-            QMessageBox::critical(
-                nullptr, VerbariumControllerCaption(), QString::fromLocal8Bit(e.what()));
-            return 1;
-        }
-        if (!goOn) {
-            // Another Controller runs: it has the request and comes to the front itself.
-            AddToLogFile(QStringLiteral("another Controller is running"));
-            return 0;
-        }
+        QObject::disconnect(early);
+        TFormMainJan2012 form(core, data.module.get(), nullptr, std::move(messages));
+        QObject::connect(&form, &TFormMainJan2012::startUpRequestRead, &core,
+            [&core] { core.HoldExternalRequests(false); });
         core.SetView(&form);
         form.FormCreate();
         if (LaterWindows().createProgress)

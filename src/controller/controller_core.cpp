@@ -8,6 +8,7 @@
 #include "controller/startup_params.h"
 #include "platform/folders.h"
 #include "platform/process_start.h"
+#include "platform/window_messages.h"
 #include "runtime/list_types.h"
 #include "runtime/logging.h"
 #include "runtime/messages.h"
@@ -112,7 +113,7 @@ void TControllerCore::HandleMessage(std::uint32_t msg, std::uint32_t wParam, std
         break;
     }
     case msg_external_request:
-        HandleExternalRequest();
+        HandleExternalRequest(wParam, lParam);
         break;
     default:
         break;
@@ -402,15 +403,44 @@ QString TControllerCore::OpenToolsList() const
     return names.join(QStringLiteral(", "));
 }
 
-void TControllerCore::HandleExternalRequest()
+void TControllerCore::HandleExternalRequest(std::uint32_t senderWindow, std::uint32_t token)
+{
+    const bool repeated = senderWindow != 0
+        && m_lastSecondStart == std::pair<std::uint32_t, std::uint32_t>(senderWindow, token);
+    QString text;
+    if (!repeated) {
+        text = vbbuf::GetMyTempFilename();
+        vbbuf::SetMyTempFilename(QString());
+    }
+    if (senderWindow != 0) {
+        m_lastSecondStart = { senderWindow, token };
+        platform::PostWindowMessage(senderWindow, msg_external_request_taken, token, 0);
+    }
+    if (repeated)
+        return;
+    if (m_holdRequests)
+        m_heldRequests << text;
+    else
+        OpenExternalRequest(text);
+}
+
+void TControllerCore::HoldExternalRequests(bool hold)
+{
+    m_holdRequests = hold;
+    if (hold)
+        return;
+    const QStringList held = std::exchange(m_heldRequests, {});
+    for (const QString &text : held)
+        OpenExternalRequest(text);
+}
+
+void TControllerCore::OpenExternalRequest(const QString &text)
 {
     m_view->RestoreMainWindow();
     vbbuf::SetVShellInitialised(true);
     vbbuf::SetShellWnd(mini_global_own_HWnd);
     vbbuf::SetActiveMainToolWindow(tool_controller, mini_global_own_HWnd);
 
-    QString text = vbbuf::GetMyTempFilename();
-    vbbuf::SetMyTempFilename(QString());
     if (!text.isEmpty()) {
         QString file = text;
         if (file.size() >= 2 && file.startsWith(QLatin1Char('"'))

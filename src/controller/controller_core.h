@@ -109,8 +109,12 @@ public:
     void TellAllTools(std::uint16_t command);
     // "Tallier, Contexa (2 copies)": the open tools; empty when none is open.
     QString OpenToolsList() const;
-    // Message 5724.
-    void HandleExternalRequest();
+    // Message 5724: takes the request stored in the buffer. A second start that sent its window
+    // and token is answered with 5725 at once (a repeated message of the same start only gets
+    // the answer again); the request itself waits while requests are held.
+    void HandleExternalRequest(std::uint32_t senderWindow = 0, std::uint32_t token = 0);
+    // Held during start-up, until the main window is up; releasing opens the held requests.
+    void HoldExternalRequests(bool hold);
     // Closing: asks when tools are open, and on Yes tells them to close. False: stay open.
     bool CloseQuery();
     // Sends the close command to every open tool window once.
@@ -128,6 +132,7 @@ private:
     void HandleRelay(std::uint16_t command);
     void HandleExtra(std::uint16_t command, std::int32_t value);
     void OpenAdvancedSettings(std::uint16_t command, std::uint8_t senderTool);
+    void OpenExternalRequest(const QString &text);
 
     TToolWindowRegistry &m_registry;
     TToolLauncher &m_launcher;
@@ -135,6 +140,9 @@ private:
     TControllerView *m_view;
     Hooks m_hooks;
     std::unique_ptr<auxiliary::TProgressWindowLogic> m_progress;
+    bool m_holdRequests = false;
+    QStringList m_heldRequests;
+    std::pair<std::uint32_t, std::uint32_t> m_lastSecondStart {}; // window, token
 };
 
 } // namespace vb::controller

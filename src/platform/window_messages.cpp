@@ -311,6 +311,16 @@ public:
             it->second.notifier->setEnabled(false);
     }
 
+    // Gives up whatever still waits for `id`.
+    void GiveUp(WindowId id)
+    {
+        const std::string target = WindowSocketPath(id);
+        std::lock_guard lock(m_mutex);
+        auto it = m_channels.find(target);
+        if (it != m_channels.end())
+            it->second.pending.clear();
+    }
+
     // Called by the flusher in the application's thread: a notifier for every waiting channel.
     void ArmNotifiers(QObject *owner);
 
@@ -494,6 +504,44 @@ bool IsWindow(WindowId id)
     return true;
 }
 
+bool PostLastWindowMessage(WindowId target, std::uint32_t msg, std::uint32_t wParam,
+    std::uint32_t lParam, int timeoutMs)
+{
+    if (target == 0)
+        return false;
+    {
+        std::lock_guard lock(g_ownMutex);
+        if (g_ownWindows.contains(WindowSocketPath(target)))
+            return PostWindowMessage(target, msg, wParam, lParam);
+    }
+    TheOutbox().GiveUp(target);
+    const int fd = ConnectTo(WindowSocketPath(target));
+    if (fd < 0)
+        return false;
+    const Datagram d = EncodeMessage(target, PostedMessage { msg, wParam, lParam });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool sent = false;
+    for (;;) {
+        if (::send(fd, d.data(), d.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+            == static_cast<ssize_t>(d.size())) {
+            sent = true;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS)
+            break; // the window is gone
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p { fd, POLLOUT, 0 };
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    }
+    ::close(fd);
+    return sent;
+}
+
 bool FlushPostedMessages(int timeoutMs)
 {
     return TheOutbox().FlushWait(timeoutMs);
@@ -583,6 +631,25 @@ void MessageWindow::DeliverLocal(quint32 msg, quint32 wParam, quint32 lParam)
     emit messageReceived(msg, wParam, lParam);
 }
 
+void MessageWindow::NoteDropped(std::optional<unsigned> senderUid, bool truncated)
+{
+    ++m_dropped;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastDropReport && now - *m_lastDropReport < std::chrono::minutes(1))
+        return;
+    const QString sender = senderUid ? QStringLiteral("uid %1").arg(*senderUid)
+                                     : QStringLiteral("a sender without credentials");
+    const char *why = !senderUid || *senderUid != ::getuid()
+        ? "not sent by this user"
+        : (truncated ? "too long" : "not a message for this window");
+    qWarning("Window %u dropped a message from %s (%s); %llu dropped since the last report, "
+             "further drops this minute are not reported.",
+        m_id, qPrintable(sender), why,
+        static_cast<unsigned long long>(m_dropped - m_droppedAtLastReport));
+    m_lastDropReport = now;
+    m_droppedAtLastReport = m_dropped;
+}
+
 void MessageWindow::ReadPending()
 {
     QPointer<MessageWindow> alive(this);
@@ -638,7 +705,7 @@ void MessageWindow::ReadPending()
                     std::span<const std::byte>(buffers[i].data.data(), headers[i].msg_len), uid,
                     m_id);
             if (!m) {
-                ++m_dropped;
+                NoteDropped(uid, truncated);
                 continue;
             }
             emit messageReceived(m->msg, m->wParam, m->lParam);

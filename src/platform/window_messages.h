@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,8 @@ public:
     WindowId id() const { return m_id; }
     bool isValid() const { return m_id != 0; }
     QString errorString() const { return m_error; }
-    // Datagrams dropped by the checks so far (foreign uid, bad size, magic or target).
+    // Datagrams dropped by the checks so far (foreign uid, bad size, magic or target). The
+    // first drop of each minute is reported as a warning naming the sender's uid.
     quint64 droppedCount() const { return m_dropped; }
 
 signals:
@@ -84,12 +86,15 @@ private:
     void ReadPending();
     // Called (queued) for messages posted from this process.
     void DeliverLocal(quint32 msg, quint32 wParam, quint32 lParam);
+    void NoteDropped(std::optional<unsigned> senderUid, bool truncated);
 
     WindowId m_id = 0;
     int m_fd = -1;
     std::string m_path;
     QString m_error;
     quint64 m_dropped = 0;
+    quint64 m_droppedAtLastReport = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_lastDropReport;
     std::unique_ptr<QSocketNotifier> m_notifier;
 
     friend bool PostWindowMessage(WindowId, std::uint32_t, std::uint32_t, std::uint32_t);
@@ -109,6 +114,14 @@ bool IsWindow(WindowId id);
 // delivered, or dropped because its window is gone, or until `timeoutMs` passes. True when none
 // is left. For short-lived senders before they exit.
 bool FlushPostedMessages(int timeoutMs);
+
+// A process's last word to a window of another process (a tool's closing notice). It goes by
+// itself: what this process still holds back for that window is given up (the bounded flush
+// before exit has had its chance), and the message waits for room in the window's queue for as
+// long as the window lives, at most `timeoutMs`. True when delivered. A window of this process
+// gets it as PostWindowMessage gives it.
+bool PostLastWindowMessage(WindowId target, std::uint32_t msg, std::uint32_t wParam,
+    std::uint32_t lParam, int timeoutMs = 60000);
 
 // Number of messages this process holds back for full queues.
 std::size_t PendingPostedMessages();

@@ -14,6 +14,8 @@ enum WindowMessage : std::uint32_t {
     msg_tool_started = 1635, // wParam: tool, lParam: its main window
     msg_tool_closed = 1636, // wParam: tool, lParam: its main window or 0
     msg_external_request = 5724, // a second start passed its request through the buffer
+                                 // (wParam: its window, lParam: its token; 0 from other senders)
+    msg_external_request_taken = 5725, // to a second start: its request was taken (wParam: token)
     msg_files_dropped = 0x0233, // files dropped onto a window (wParam: drop handle)
 };
 

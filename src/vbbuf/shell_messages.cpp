@@ -66,6 +66,16 @@ bool SendRelayToShell(std::uint16_t command)
     return PostCommand(GetShellWnd(), vb::runtime::msg_relay, command);
 }
 
+bool PostClosingNoticeToShell()
+{
+    const WindowId shell = GetShellWnd();
+    if (shell == 0 || shell == OwnWindow())
+        return false;
+    vb::platform::FlushPostedMessages(2000);
+    return vb::platform::PostLastWindowMessage(
+        shell, vb::runtime::msg_tool_closed, OwnTool(), OwnWindow());
+}
+
 bool SendCommandToWindow(std::uint32_t window, std::uint16_t command)
 {
     if (window == 0 || window == OwnWindow())

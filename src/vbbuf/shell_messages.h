@@ -22,4 +22,10 @@ bool SendRelayToShell(std::uint16_t command);
 // Controller), then 1025 with the command to `window`.
 bool SendCommandToWindow(std::uint32_t window, std::uint16_t command);
 
+// A tool's closing notice, its last message: after what it posted before has had a bounded
+// flush, 1636 goes to the shell by itself (wParam the own tool, lParam the own window) and
+// waits for room while the shell lives, so the Controller's count of open tools is never left
+// too high by a busy queue.
+bool PostClosingNoticeToShell();
+
 } // namespace vb::vbbuf

@@ -1,6 +1,7 @@
 // The tool-window registry, the launcher's wait and the Controller's handling of the tools'
 // messages, with the programs and the window replaced by recorders.
 
+#include "wait_for.h"
 #include "controller_fixture.h"
 
 #include "controller/controller_core.h"
@@ -532,5 +533,5 @@ TEST_F(ToolProtocol, SavedResultsAreNotTakenForASecondStart)
     // A second start's request on its own is handled.
     vb::vbbuf::SetMyTempFilename(QString());
     core.HandleMessage(msg_external_request, 0, 0);
-    QTRY_COMPARE(handled, 1);
+    VB_EXPECT_EQ_EVENTUALLY(handled, 1, 5000);
 }

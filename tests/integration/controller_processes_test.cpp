@@ -1,7 +1,8 @@
 // The Controller with real tool processes (the stand-in tool under the tools' names), and the
 // Controller program itself started twice in one private session.
 
-#include "../controller/controller_fixture.h"
+#include "wait_for.h"
+#include "controller_processes.h"
 
 #include "controller/controller_core.h"
 #include "controller/controller_dialogs.h"
@@ -25,71 +26,7 @@
 
 using namespace vb::controller;
 using namespace vb::runtime;
-
-namespace
-{
-
-QString ReadAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QStringList LinesStarting(const QString &file, const QString &start)
-{
-    QStringList out;
-    for (const QString &line : ReadAll(file).split(QLatin1Char('\n')))
-        if (line.startsWith(start))
-            out << line;
-    return out;
-}
-
-// The window identifiers of the tools that started, from the stand-in tool's log.
-QStringList StartedWindows(const QString &log, int tool)
-{
-    QStringList out;
-    for (const QString &line : LinesStarting(log, QStringLiteral("started %1 ").arg(tool)))
-        out << line.section(QLatin1Char(' '), 2, 2);
-    return out;
-}
-
-// A Controller inside the test process, talking to real tool processes.
-class ControllerWithTools : public ::testing::Test
-{
-protected:
-    ControllerWithTools()
-        : core(registry, launcher)
-    {
-        SetToolProgramFolder(QStringLiteral(VB_BIN_DIR));
-        mini_current_tool_var = tool_controller;
-        form = std::make_unique<TFormMainJan2012>(core);
-        core.SetView(form.get());
-        form->FormCreate();
-        form->show();
-        savedDialogs = ControllerDialogs();
-    }
-    ~ControllerWithTools() override
-    {
-        ControllerDialogs() = savedDialogs;
-        core.SetView(nullptr);
-        form.reset(); // tells the tools that are still open to close
-        QTest::qWait(300);
-        SetToolProgramFolder(QString());
-    }
-    int ExitedTools() const
-    {
-        return LinesStarting(world.toolLog(), QStringLiteral("exiting")).size();
-    }
-
-    vb::test::PrivateWorld world;
-    TToolWindowRegistry registry;
-    TToolLauncher launcher;
-    TControllerCore core;
-    std::unique_ptr<TFormMainJan2012> form;
-    TControllerDialogs savedDialogs;
-};
-
-} // namespace
+using namespace vb::test;
 
 TEST_F(ControllerWithTools, TheTallierButtonCountsItsWindowsAndTheCountGoes)
 {
@@ -111,7 +48,7 @@ TEST_F(ControllerWithTools, TheTallierButtonCountsItsWindowsAndTheCountGoes)
     const WindowId first = windows[0].toUInt();
     ASSERT_TRUE(vb::platform::PostWindowMessage(
         first, msg_command, MakeCommandWParam(cmd_close, tool_controller), tool_controller));
-    QTRY_COMPARE_WITH_TIMEOUT(badge->text(), QStringLiteral("1"), 10000);
+    VB_EXPECT_EQ_EVENTUALLY(badge->text(), QStringLiteral("1"), 10000);
     EXPECT_EQ(registry.List(tool_tallier).FirstWindow(), windows[1].toUInt());
     EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_tallier), 1);
 }
@@ -142,7 +79,7 @@ TEST_F(ControllerWithTools, ClosingWithToolsOpenAsksAndYesClosesEveryTool)
         = LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16"));
     EXPECT_GE(told.size(), 2);
     EXPECT_EQ(registry.CountOf(tool_tallier) + registry.CountOf(tool_salient), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(ExitedTools(), 2, 10000);
+    VB_EXPECT_EQ_EVENTUALLY(ExitedTools(), 2, 10000);
 }
 
 TEST_F(ControllerWithTools, AToolThatNeverAnnouncesItselfReleasesTheWaitAfter30Seconds)
@@ -171,48 +108,11 @@ TEST_F(ControllerWithTools, AToolThatNeverAnnouncesItselfReleasesTheWaitAfter30S
     EXPECT_EQ(registry.CountOf(tool_tidier), 0);
 }
 
-// The Controller program itself.
-class ControllerProgram : public ::testing::Test
-{
-protected:
-    ControllerProgram()
-    {
-        program = QStringLiteral(VB_BIN_DIR "/verbarium7");
-        log = world.root() + QStringLiteral("/controller.log");
-    }
-    ~ControllerProgram() override
-    {
-        if (first.state() != QProcess::NotRunning) {
-            first.kill();
-            first.waitForFinished(5000);
-        }
-    }
-    // Starts a second Controller; true when it ended by itself with code 0.
-    bool SecondStart(const QStringList &args)
-    {
-        QProcess second;
-        second.start(program, args);
-        if (!second.waitForFinished(20000)) {
-            second.kill();
-            second.waitForFinished();
-            return false;
-        }
-        return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
-    }
-    int LogCount(const QString &text) const { return ReadAll(log).count(text); }
-
-    vb::test::PrivateWorld world;
-    QString program;
-    QString log;
-    QProcess first;
-};
-
 TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
 {
     first.start(program, { QStringLiteral("/log"), log });
     ASSERT_TRUE(first.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        vb::vbbuf::GetShellWnd() != 0 && vb::vbbuf::GetVShellInitialised(), 20000);
+    VB_EXPECT_EVENTUALLY(vb::vbbuf::GetShellWnd() != 0 && vb::vbbuf::GetVShellInitialised(), 20000);
     const WindowId shell = vb::vbbuf::GetShellWnd();
 
     // A second start with a file: it ends showing nothing, the first opens the file with the
@@ -225,14 +125,14 @@ TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
     }
     EXPECT_TRUE(SecondStart({ file }));
     EXPECT_EQ(vb::vbbuf::GetShellWnd(), shell);
-    QTRY_COMPARE_WITH_TIMEOUT(vb::vbbuf::GetToolsOpen(tool_tallier), 1, 20000);
+    VB_EXPECT_EQ_EVENTUALLY(vb::vbbuf::GetToolsOpen(tool_tallier), 1, 20000);
     EXPECT_EQ(LogCount(QStringLiteral("External request: ") + file), 1);
     EXPECT_EQ(LinesStarting(world.toolLog(), QStringLiteral("request ")),
         QStringList { QStringLiteral("request ") + file });
 
     // A second start without parameters only makes itself known.
     EXPECT_TRUE(SecondStart({}));
-    QTRY_COMPARE_WITH_TIMEOUT(LogCount(QStringLiteral("Verbar started again")), 1, 10000);
+    VB_EXPECT_EQ_EVENTUALLY(LogCount(QStringLiteral("Verbar started again")), 1, 10000);
     EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_tallier), 1);
 
     // Command 4602 starts the sender's large-button tool; a sender without one starts nothing.
@@ -241,7 +141,7 @@ TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
             QStringLiteral("--send"), QStringLiteral("4602") });
     QProcess::execute(QStringLiteral(VB_BIN_DIR "/salient7"),
         { QStringLiteral("--no-announce"), QStringLiteral("--send"), QStringLiteral("4602") });
-    QTRY_COMPARE_WITH_TIMEOUT(vb::vbbuf::GetToolsOpen(tool_salient), 1, 20000);
+    VB_EXPECT_EQ_EVENTUALLY(vb::vbbuf::GetToolsOpen(tool_salient), 1, 20000);
     QTest::qWait(500);
     EXPECT_EQ(vb::vbbuf::GetToolsOpen(tool_chargrams), 0);
 
@@ -252,9 +152,7 @@ TEST_F(ControllerProgram, SecondStartsHandTheirRequestToTheFirst)
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(vb::vbbuf::GetShellWnd(), 0u);
     EXPECT_EQ(LogCount(QStringLiteral("Closing Verbarium Tools")), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16")).size(), 2,
-        10000);
+    VB_EXPECT_EQ_EVENTUALLY((LinesStarting(world.toolLog(), QStringLiteral("received 1025 1350 16 16")).size()), 2, 10000);
 }
 
 TEST_F(ControllerWithTools, ASavedResultsReportGoesToTheHistoryAndOpensNothing)
@@ -269,7 +167,7 @@ TEST_F(ControllerWithTools, ASavedResultsReportGoesToTheHistoryAndOpensNothing)
     QProcess::execute(QStringLiteral(VB_BIN_DIR "/tallier7"),
         { QStringLiteral("--no-announce"), QStringLiteral("--file"), results,
             QStringLiteral("--send"), QStringLiteral("615") });
-    QTRY_COMPARE_WITH_TIMEOUT(form->last_history_file, results, 10000);
+    VB_EXPECT_EQ_EVENTUALLY(form->last_history_file, results, 10000);
     QTest::qWait(600);
     // It was not taken for a second start asking to open the file.
     EXPECT_EQ(registry.CountOf(tool_tallier), 0);
@@ -300,8 +198,7 @@ TEST_F(ControllerWithTools, AToolReadsItsChosenTextsWhenTold)
     }
     vb::vbbuf::SetChosenTextsFile(tool_contexa, chosen, set.Count());
     ASSERT_TRUE(TToolWindowHolder(tool, &registry.hooks()).TellACommand(cmd_choose_texts_1241));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        LinesStarting(world.toolLog(), QStringLiteral("texts ")), QStringList { "texts 3" }, 10000);
+    VB_EXPECT_EQ_EVENTUALLY((LinesStarting(world.toolLog(), QStringLiteral("texts "))), (QStringList { "texts 3" }), 10000);
 }
 
 TEST_F(ControllerProgram, AFirstRunSetsUpTheUserFolderAndOpensAStartUpRequest)
@@ -318,7 +215,7 @@ TEST_F(ControllerProgram, AFirstRunSetsUpTheUserFolderAndOpensAStartUpRequest)
     }
     first.start(program, { notes });
     ASSERT_TRUE(first.waitForStarted(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(vb::vbbuf::GetToolsOpen(tool_viewer), 1, 20000);
+    VB_EXPECT_EQ_EVENTUALLY(vb::vbbuf::GetToolsOpen(tool_viewer), 1, 20000);
     EXPECT_EQ(LinesStarting(world.toolLog(), QStringLiteral("request ")),
         QStringList { QStringLiteral("request ") + notes });
     // The first run recorded the user folder and copied the settings files into it.

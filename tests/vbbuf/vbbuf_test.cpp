@@ -1,3 +1,4 @@
+#include "wait_for.h"
 #include "platform/session.h"
 #include "platform/shared_memory.h"
 #include "platform/window_messages.h"
@@ -311,7 +312,7 @@ TEST_F(VbbufTest, RequestFromAnotherProcessReachesTheShell)
     int rc = -1;
     Probe({ QStringLiteral("set-request"), QStringLiteral("/texts/results.lst") }, &rc);
     EXPECT_EQ(rc, 0);
-    QTRY_COMPARE(spy.count(), 1);
+    VB_EXPECT_EQ_EVENTUALLY(spy.count(), 1, 5000);
     EXPECT_EQ(spy.at(0).at(0).toUInt(), 5724u);
     EXPECT_EQ(GetMyTempFilename(), QStringLiteral("/texts/results.lst"));
 
@@ -357,7 +358,7 @@ TEST_F(VbbufTest, ToolMessagesCarryOwnToolAndWindow)
     vb::runtime::mini_global_own_HWnd = tool.id();
 
     EXPECT_TRUE(SendCommandToShell(561));
-    QTRY_COMPARE(toShell.count(), 2);
+    VB_EXPECT_EQ_EVENTUALLY(toShell.count(), 2, 5000);
     QList<Received> r = Take(toShell);
     EXPECT_EQ(r[0].msg, 1252u); // announced first
     EXPECT_EQ(r[0].wParam, 1u);
@@ -367,18 +368,18 @@ TEST_F(VbbufTest, ToolMessagesCarryOwnToolAndWindow)
     EXPECT_EQ(r[1].lParam, tool.id());
 
     EXPECT_TRUE(SendRelayToShell(703));
-    QTRY_COMPARE(toShell.count(), 1);
+    VB_EXPECT_EQ_EVENTUALLY(toShell.count(), 1, 5000);
     EXPECT_EQ(Take(toShell)[0].msg, 1256u);
 
     EXPECT_TRUE(SendCommandToSelf(233));
-    QTRY_COMPARE(toTool.count(), 1);
+    VB_EXPECT_EQ_EVENTUALLY(toTool.count(), 1, 5000);
     EXPECT_EQ(Take(toTool)[0].wParam, 233u | (1u << 16));
 
     EXPECT_FALSE(SendCommandToWindow(tool.id(), 233)); // never to itself
     EXPECT_FALSE(SendCommandToWindow(0, 233));
     EXPECT_TRUE(SendCommandToWindow(other.id(), 4620));
-    QTRY_COMPARE(toOther.count(), 1);
-    QTRY_COMPARE(toShell.count(), 1); // a tool announces itself first
+    VB_EXPECT_EQ_EVENTUALLY(toOther.count(), 1, 5000);
+    VB_EXPECT_EQ_EVENTUALLY(toShell.count(), 1, 5000); // a tool announces itself first
     Take(toShell);
 
     // The Controller: no announcement, lParam 16, nothing sent to the shell by itself.
@@ -386,7 +387,7 @@ TEST_F(VbbufTest, ToolMessagesCarryOwnToolAndWindow)
     vb::runtime::mini_global_own_HWnd = shell.id();
     EXPECT_FALSE(SendCommandToShell(1));
     EXPECT_TRUE(SendCommandToWindow(other.id(), 1350));
-    QTRY_COMPARE(toOther.count(), 2);
+    VB_EXPECT_EQ_EVENTUALLY(toOther.count(), 2, 5000);
     EXPECT_EQ(toOther.at(1).at(2).toUInt(), 16u);
     QTest::qWait(30);
     EXPECT_EQ(toShell.count(), 0);

@@ -148,12 +148,12 @@ public:
     void Stop()
     {
         if (!m_o.noAnnounce) {
-            vbbuf::PostToShell(
-                msg_tool_closed, static_cast<std::uint32_t>(m_o.tool), m_window.id());
             vbbuf::UnSetWnd(m_o.tool, m_window.id());
+            vbbuf::PostClosingNoticeToShell();
+        } else {
+            platform::FlushPostedMessages(2000);
         }
         Log(QStringLiteral("exiting"));
-        platform::FlushPostedMessages(2000);
     }
 
 private:

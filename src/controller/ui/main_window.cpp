@@ -96,13 +96,18 @@ int DaysSinceBuild()
 } // namespace
 
 TFormMainJan2012::TFormMainJan2012(
-    TControllerCore &core, TDataModuleVerbarium *dataModule, QWidget *parent)
+    TControllerCore &core, TDataModuleVerbarium *dataModule, QWidget *parent,
+    std::unique_ptr<platform::MessageWindow> messages)
     : QMainWindow(parent)
     , m_core(core)
     , m_dataModule(dataModule)
+    , m_messages(std::move(messages))
 {
     setObjectName(QStringLiteral("FormMainJan2012"));
-    m_messages = std::make_unique<platform::MessageWindow>(this);
+    if (m_messages)
+        m_messages->setParent(this);
+    else
+        m_messages = std::make_unique<platform::MessageWindow>(this);
     connect(m_messages.get(), &platform::MessageWindow::messageReceived, this,
         [this](quint32 msg, quint32 wParam, quint32 lParam) {
             m_core.HandleMessage(msg, wParam, lParam);
@@ -523,6 +528,8 @@ void TFormMainJan2012::StartupOnFirstIdle()
     if (m_firstIdleDone)
         return;
     m_firstIdleDone = true;
+    const QString startUpRequest = StartupParams().request;
+    emit startUpRequestRead();
     // 1
     m_idleWatch = new QTimer(this);
     m_idleWatch->setInterval(500);
@@ -577,7 +584,7 @@ void TFormMainJan2012::StartupOnFirstIdle()
     // 10
     const auto options = vbbuf::GetStartupOptions();
     if (QCoreApplication::arguments().size() > 1 || options.restore_last_file) {
-        QString request = params.request;
+        QString request = startUpRequest;
         if (request.isEmpty() && options.restore_last_file && !last_history_file.isEmpty())
             request = last_history_file;
         const QString ext = FileExtension(request);

@@ -53,8 +53,10 @@ class TFormMainJan2012 : public QMainWindow, public TControllerView
 public:
     // Builds the window's controls and its message endpoint; FormCreate does the rest once
     // the single-instance check has let this process go on.
+    // `messages`: the window's message endpoint when the start made it already (the
+    // single-instance check needs it before the window exists); else one is made.
     TFormMainJan2012(TControllerCore &core, TDataModuleVerbarium *dataModule = nullptr,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, std::unique_ptr<platform::MessageWindow> messages = nullptr);
     ~TFormMainJan2012() override;
 
     platform::WindowId windowId() const { return m_messages ? m_messages->id() : 0; }
@@ -115,6 +117,9 @@ public:
 
 signals:
     void firstIdleDone();
+    // The first-idle start-up has read its own start-up request: requests of second starts may
+    // be opened from now on without taking its place.
+    void startUpRequestRead();
 
 protected:
     void showEvent(QShowEvent *event) override;
