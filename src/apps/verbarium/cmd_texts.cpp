@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
+#include <QSet>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -155,9 +156,10 @@ int CheckSet(const std::string &set_file, bool thorough, bool save)
     for (int i = 0; i < before; ++i)
         names << set->FullFilename(i);
     const int left = set->CheckFilesExist();
-    QStringList kept;
+    QSet<QString> kept; // looked up once per entry: a list would make this quadratic
+    kept.reserve(left);
     for (int i = 0; i < left; ++i)
-        kept << set->FullFilename(i);
+        kept.insert(set->FullFilename(i));
     for (const QString &n : names)
         if (!kept.contains(n))
             Out(QStringLiteral("missing: ") + n);
