@@ -4,14 +4,18 @@
 set(VB_WARNINGS -Wall -Wextra)
 
 # vb_add_library(NAME DEPS...): the library of src/NAME, built from every .cpp in the folder
-# and its ui/ sub-folder. DEPS are the libraries it uses (PUBLIC).
+# and its ui/ sub-folder, with the Designer forms (.ui) of ui/. DEPS are the libraries it uses (PUBLIC).
 function(vb_add_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
+  # Qt Designer forms of the folder's windows, compiled by AUTOUIC into ui_<name>.h.
+  file(GLOB forms CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.ui)
   if(sources)
-    add_library(vb_${name} STATIC ${sources} ${headers})
+    add_library(vb_${name} STATIC ${sources} ${headers} ${forms})
+    set_target_properties(vb_${name} PROPERTIES AUTOUIC ON
+      AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/ui)
     target_include_directories(vb_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(vb_${name} PUBLIC ${ARGN})
     target_compile_options(vb_${name} PRIVATE ${VB_WARNINGS})
