@@ -73,10 +73,12 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     t.autoSentenceDetection = text.auto_sentence_detection;
     engine::DeriveStructureRules(t);
     t.endOfTextMarker = vbbuf::GetSplitterEOTMarker().toStdString();
+    // The swap files of the tag lists, in the user's private temporary folder (none when no
+    // private folder can be had).
     const QString temp = runtime::my_temp_path();
-    if (vbbuf::GetTagsExcludeWanted() > 0)
+    if (!temp.isEmpty() && vbbuf::GetTagsExcludeWanted() > 0)
         t.tagsToExcludeFile = (temp + QStringLiteral("tags_to_exclude.dat")).toStdString();
-    if (vbbuf::GetTagsTranslateWanted() > 0)
+    if (!temp.isEmpty() && vbbuf::GetTagsTranslateWanted() > 0)
         t.entitiesFile = (temp + QStringLiteral("entity_tags.dat")).toStdString();
     t.ansiCodepage = runtime::AnsiCodePageName().toStdString();
     t.tempFolder = temp.toStdString();

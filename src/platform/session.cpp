@@ -1,5 +1,11 @@
 #include "platform/session.h"
 
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,20 +29,6 @@ std::string Sanitised(const char *raw)
     return out.empty() ? std::string("default") : out;
 }
 
-// Creates path with mode 0700 when missing; true when it is a folder of ours that nobody
-// else can enter.
-bool PrivateFolder(const std::string &path)
-{
-    ::mkdir(path.c_str(), 0700);
-    struct stat st {
-    };
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
 } // namespace
 
 std::string SessionName()
@@ -52,12 +44,28 @@ std::string SessionShmName(const std::string &suffix)
 std::string SessionDir()
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base = (runtime && *runtime) ? runtime : "/tmp";
+    const std::string base = (runtime && *runtime) ? runtime : "/tmp";
     std::string suite = base + "/verbarium7-" + std::to_string(::getuid());
-    if (!PrivateFolder(suite))
-        return {};
+    const std::string problem = PrivateFolderProblem(suite);
+    if (!problem.empty()) {
+        // The cache folder is the user's own, so every process of the user meets there.
+        const QString cache
+            = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        const std::string fallback = cache.isEmpty()
+            ? std::string()
+            : QFile::encodeName(cache + "/verbarium7").toStdString() + "/run-"
+                + std::to_string(::getuid());
+        const bool usable = !fallback.empty()
+            && QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(fallback)))
+            && PrivateFolderProblem(fallback).empty();
+        WarnOnce("Session folder " + suite + " " + problem + "; using "
+            + (usable ? fallback : std::string("none")) + " instead.");
+        if (!usable)
+            return {};
+        suite = fallback;
+    }
     std::string session = suite + "/" + SessionName();
-    if (!PrivateFolder(session))
+    if (!PrivateFolderProblem(session).empty())
         return {};
     return session + "/";
 }

@@ -14,7 +14,8 @@ std::string SessionName();
 std::string SessionShmName(const std::string &suffix);
 
 // "${XDG_RUNTIME_DIR:-/tmp}/verbarium7-<uid>/<session>/", created 0700 and checked to belong
-// to the user. Empty when it cannot be made safe.
+// to the user. When "verbarium7-<uid>" there is taken by anything else, a message names it and
+// "<cache>/verbarium7/run-<uid>/<session>/" is used instead. Empty when it cannot be made safe.
 std::string SessionDir();
 
 } // namespace vb::platform

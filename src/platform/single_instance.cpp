@@ -4,6 +4,7 @@
 
 #include "platform/folders.h"
 #include "platform/session.h"
+#include "platform/shared_memory.h"
 
 #include <QCryptographicHash>
 #include <QString>
@@ -68,19 +69,14 @@ bool ByteHeldByOthers(int fd, off_t byte)
     return fl.l_type != F_UNLCK;
 }
 
-// Opens the block (creating it 0600) and checks that it is ours.
-int OpenBlock(const std::string &name)
+// Opens the block (creating it 0600) and checks that it is ours; a name taken by another
+// user's object gives way to a private name (see OpenSessionBlock).
+int OpenBlock(const std::string &mappingName)
 {
-    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Fail(errno, "single-instance block");
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        Fail(EACCES, "single-instance block");
-    }
-    return fd;
+    const SessionBlockFd block = OpenSessionBlock("i." + mappingName, true);
+    if (block.fd < 0)
+        Fail(block.error, "single-instance block");
+    return block.fd;
 }
 
 // Runs `step` on the mapped block with the mutex byte held.
@@ -168,7 +164,7 @@ bool TadpInstanceControl::Loaded(WindowId ownWindow)
     if (!Enabled)
         return true;
     if (m_fd < 0)
-        m_fd = OpenBlock(SessionShmName("i." + m_mappingName));
+        m_fd = OpenBlock(m_mappingName);
     bool go = false;
     WithBlock(m_fd, [&](Block &b, bool fresh) {
         // Nobody alive holds the liveness byte: what the block says is left from ended processes.

@@ -154,8 +154,8 @@ WindowId AllocateWindowId()
     std::lock_guard lock(g_counterMutex);
     const std::string name = SessionShmName("windows");
     // The session can change between calls (tests give each case its own).
-    if (!g_counterBlock.isOpen() || g_counterBlock.name() != name) {
-        if (g_counterBlock.OpenOrCreate(name, 8) == SharedMemory::Result::Failed)
+    if (!g_counterBlock.isOpen() || g_counterBlock.requestedName() != name) {
+        if (g_counterBlock.OpenOrCreateSessionBlock("windows", 8) == SharedMemory::Result::Failed)
             return 0;
     }
     auto *words = static_cast<std::uint32_t *>(g_counterBlock.data());

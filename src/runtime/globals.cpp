@@ -1,11 +1,11 @@
 #include "runtime/globals.h"
 
+#include "platform/folders.h"
 #include "platform/window_messages.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <type_traits>
 
@@ -73,16 +73,11 @@ void SetYieldHook(std::function<void()> hook)
 QString my_temp_path()
 {
     QString folder = TempOverride();
-    if (folder.isEmpty()) {
-        QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        if (base.isEmpty())
-            base = QDir::tempPath();
-        folder = base + QStringLiteral("/verbarium7-") + QString::number(::getuid());
-    }
-    if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(folder);
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    }
+    if (folder.isEmpty())
+        folder = platform::TempFolder();
+    // Nothing private could be made: no folder, rather than one others may reach.
+    if (folder.isEmpty())
+        return {};
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;

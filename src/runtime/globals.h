@@ -66,8 +66,11 @@ void MyYieldProcess();
 void SetYieldHook(std::function<void()> hook);
 
 // --- Folders -----------------------------------------------------------------------------------
-// The suite's temporary folder: <TempLocation>/verbarium7-<uid>, created 0700 on first use.
-// Always ends with "/". SetTempFolderForTesting replaces it (empty: back to the default).
+// The suite's temporary folder, platform::TempFolder(): <TempLocation>/verbarium7-<uid>, created
+// 0700 and checked to be the user's own (another user's folder or a link there is refused for
+// a private fallback folder). Files in it are opened with platform::OpenPrivateFile. Ends with
+// "/"; empty only when no private folder can be made. SetTempFolderForTesting replaces it
+// (empty: back to the default).
 QString my_temp_path();
 void SetTempFolderForTesting(const QString &folder);
 

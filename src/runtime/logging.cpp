@@ -1,8 +1,12 @@
 #include "runtime/logging.h"
 
+#include "platform/folders.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
 
 namespace vb::runtime
 {
@@ -17,13 +21,28 @@ QString &LogName()
     return name;
 }
 
-void AppendLine(const QString &line)
+// A log inside the suite's private temporary folder is opened without following a link and
+// only when it is the user's own file; a log the user named is opened as named.
+bool OpenLog(QFile &f, int flags)
 {
     const QString &name = LogName();
     if (name.isEmpty())
-        return;
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    const QString temp = platform::TempFolder();
+    if (temp.isEmpty() || QFileInfo(name).absolutePath() != temp) {
+        f.setFileName(name);
+        const auto mode = (flags & O_TRUNC) ? QIODevice::WriteOnly | QIODevice::Truncate
+                                            : QIODevice::WriteOnly | QIODevice::Append;
+        return f.open(mode);
+    }
+    const int fd = platform::OpenPrivateFile(name, O_WRONLY | O_CREAT | flags);
+    return fd >= 0 && f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle);
+}
+
+void AppendLine(const QString &line)
+{
+    QFile f;
+    if (!OpenLog(f, O_APPEND))
         return;
     f.write(line.toUtf8());
     f.write("\n");
@@ -40,9 +59,12 @@ void AddToLogFile(const QString &text, bool force)
 
 void SetLogFilename(const QString &filename)
 {
-    if (filename.isEmpty())
-        LogName() = QDir::tempPath() + QStringLiteral("/VBlog.txt");
-    else
+    // Without a name: the suite's private temporary folder (a fixed name in the system's
+    // temporary folder could be a link planted by another user).
+    if (filename.isEmpty()) {
+        const QString temp = platform::TempFolder();
+        LogName() = temp.isEmpty() ? QString() : temp + QStringLiteral("/VBlog.txt");
+    } else
         LogName() = filename;
 }
 
@@ -68,10 +90,8 @@ void StartNewLogSection()
 
 bool ClearLogFileContents()
 {
-    if (LogName().isEmpty())
-        return false;
-    QFile f(LogName());
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QFile f;
+    return OpenLog(f, O_TRUNC);
 }
 
 } // namespace vb::runtime

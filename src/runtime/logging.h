@@ -12,7 +12,8 @@ extern bool global_keeping_log;
 // and a log file is named. The file is opened, appended and closed per line so that a crash
 // loses nothing.
 void AddToLogFile(const QString &text, bool force = false);
-// Names the log file; an empty name means "VBlog.txt" in the system's temporary folder.
+// Names the log file; an empty name means "VBlog.txt" in the suite's private temporary folder
+// (platform::TempFolder()), which is opened without following links.
 void SetLogFilename(const QString &filename);
 QString GetLogFilename();
 // Switches logging on or off (a log file must be named for lines to be written).

@@ -3,6 +3,7 @@
 #include "textselection/textselection_support.h"
 #include "textselection/zip_members.h"
 
+#include "platform/folders.h"
 #include "runtime/file_contents.h"
 #include "runtime/globals.h"
 #include "runtime/julian.h"
@@ -20,7 +21,9 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vb::textselection
 {
@@ -192,13 +195,34 @@ bool TVBFileDetails::WriteAllChosenToFileAsPlainText(const QString &file_name, b
 
 QString TVBFileDetails::TempFilename() const
 {
-    return runtime::my_temp_path() + runtime::Tool_Name(tool) + QStringLiteral(".chosen_texts");
+    const QString temp = runtime::my_temp_path();
+    if (temp.isEmpty())
+        return {};
+    return temp + runtime::Tool_Name(tool) + QStringLiteral(".chosen_texts");
 }
 
+// The temporary file lives in the user's private folder; it is still never reached through a
+// link: written to a fresh file of ours and renamed into place, read only when it is a plain
+// file of the user's.
 bool TVBFileDetails::SavedToTempFile()
 {
     const QString name = TempFilename();
-    const bool ok = SaveAllChosenToFile(name);
+    if (name.isEmpty())
+        return false;
+    const QByteArray target = QFile::encodeName(name);
+    const QByteArray fresh = target + ".new" + QByteArray::number(::getpid());
+    ::unlink(fresh.constData());
+    const int fd = platform::OpenPrivateFile(fresh.toStdString(), O_WRONLY | O_CREAT | O_EXCL);
+    bool ok = false;
+    if (fd >= 0) {
+        QFile f;
+        ok = f.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle) && SaveToStream(f)
+            && f.flush();
+        f.close();
+        ok = ok && ::rename(fresh.constData(), target.constData()) == 0;
+        if (!ok)
+            ::unlink(fresh.constData());
+    }
     if (runtime::global_keeping_log && ok)
         runtime::AddToLogFile(
             QStringLiteral("%1 saved %2").arg(name, runtime::YesorNo(ok).toUpper()));
@@ -207,7 +231,20 @@ bool TVBFileDetails::SavedToTempFile()
 
 bool TVBFileDetails::LoadedChosenFromTempFile()
 {
-    return ReadChosenFromFile(TempFilename()) == 1;
+    ClearThem();
+    const QString name = TempFilename();
+    const int fd = name.isEmpty() ? -1 : platform::OpenPrivateFile(name, O_RDONLY);
+    if (fd < 0)
+        return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (ReadFromStream(f))
+        return true;
+    ClearThem(); // a stream that breaks off leaves nothing half-loaded
+    return false;
 }
 
 bool TVBFileDetails::Print(const QFont &font, uint8_t tool_type, QPrinter *printer)

@@ -33,10 +33,9 @@ Attachment &State()
     return *a;
 }
 
-std::string SegmentName()
-{
-    return vb::platform::SessionShmName("vbbuf");
-}
+// The session's buffer is the session block "vbbuf" (under a private name when the usual one
+// is taken by another user's object).
+constexpr const char *kSegmentSuffix = "vbbuf";
 
 bool InitMutex(pthread_mutex_t *m, bool shared)
 {
@@ -77,13 +76,13 @@ enum class Outcome { Ready, Retry, Replace, Failed };
 Outcome TryAttach(Attachment &a, bool create)
 {
     using vb::platform::SharedMemory;
-    const std::string name = SegmentName();
     SharedMemory::Result r;
     if (create) {
-        r = a.shm.OpenOrCreate(name, sizeof(Segment));
+        r = a.shm.OpenOrCreateSessionBlock(kSegmentSuffix, sizeof(Segment));
     } else {
-        r = a.shm.OpenExisting(name, sizeof(Segment)) ? SharedMemory::Result::Opened
-                                                      : SharedMemory::Result::Failed;
+        r = a.shm.OpenExistingSessionBlock(kSegmentSuffix, sizeof(Segment))
+            ? SharedMemory::Result::Opened
+            : SharedMemory::Result::Failed;
     }
     if (r == SharedMemory::Result::Failed) {
         if (a.shm.lastError() == EINVAL)
@@ -119,7 +118,6 @@ Outcome TryAttach(Attachment &a, bool create)
 
 bool Attach(Attachment &a, bool create)
 {
-    const std::string name = SegmentName();
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A segment being sized by its creator looks too small for a moment; wait a little
         // before taking it for one of another layout.
@@ -136,7 +134,7 @@ bool Attach(Attachment &a, bool create)
         if (!create)
             return false;
         qWarning("settings buffer: replacing a segment of another layout");
-        vb::platform::SharedMemory::Unlink(name);
+        vb::platform::SharedMemory::UnlinkSessionBlock(kSegmentSuffix);
     }
     return false;
 }
@@ -238,7 +236,7 @@ bool VbbufIsShared()
 
 void UnlinkVbbuf()
 {
-    vb::platform::SharedMemory::Unlink(detail::SegmentName());
+    vb::platform::SharedMemory::UnlinkSessionBlock(detail::kSegmentSuffix);
 }
 
 } // namespace vb::vbbuf

@@ -1,4 +1,5 @@
 #include "controller/startup_params.h"
+#include "platform/folders.h"
 #include "runtime/logging.h"
 
 #include <QDir>
@@ -76,7 +77,9 @@ TEST(ParseCommandLine, LogAloneGoesToTheTemporaryFolder)
     const QByteArray old = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.path().toUtf8());
     const TStartupParams p = ParseCommandLine({ QStringLiteral("/log") });
-    EXPECT_EQ(p.log_filename, QDir::tempPath() + QStringLiteral("/VBlog.txt"));
+    // The suite's own private folder there, not a fixed name that another user could prepare.
+    EXPECT_EQ(p.log_filename, vb::platform::TempFolder() + QStringLiteral("/VBlog.txt"));
+    EXPECT_TRUE(p.log_filename.startsWith(tmp.path() + QStringLiteral("/verbarium7-")));
     EXPECT_TRUE(vb::runtime::global_keeping_log);
     vb::runtime::SetLogging(false);
     vb::runtime::SetLogFilename(QString());

@@ -1,5 +1,7 @@
 #include "test_session.h"
 
+#include "platform/shared_memory.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 
@@ -15,6 +17,11 @@ TestSession::TestSession()
                  .arg(g_counter.fetchAndAddRelaxed(1))),
       m_session("VERBARIUM_SESSION", m_name), m_runtime("XDG_RUNTIME_DIR", m_dir.path())
 {
+}
+
+TestSession::~TestSession()
+{
+    platform::LeaveSession(m_name.toStdString());
 }
 
 } // namespace vb::test

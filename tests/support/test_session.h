@@ -9,10 +9,12 @@ namespace vb::test {
 
 // Gives a test its own VERBARIUM_SESSION (and a private runtime folder), so that shared
 // memory and sockets of one test never meet those of another or of a running suite.
-// Restores the previous environment when it goes.
+// When it goes, it ends the session (its shared memory goes unless another process still
+// holds it) and restores the previous environment.
 class TestSession {
 public:
     TestSession();
+    ~TestSession();
     TestSession(const TestSession &) = delete;
     TestSession &operator=(const TestSession &) = delete;
 
