@@ -85,9 +85,9 @@ QString FreshTempFolder()
 
 } // namespace
 
-std::string PrivateFolderProblem(const std::string &path)
+std::string PrivateFolderProblem(const std::string &path, bool create)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string("cannot be made (") + std::strerror(errno) + ")";
     struct stat st {
     };

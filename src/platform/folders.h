@@ -32,10 +32,10 @@ QString UserDocumentsFolder();
 // made.
 QString TempFolder();
 
-// Creates `path` with mode 0700 when missing and tightens a loosened mode. Empty when `path` is
-// now a folder of the user's that nobody else can enter; otherwise why it cannot be one
-// ("belongs to another user (uid 65534)", "is a link", ...).
-std::string PrivateFolderProblem(const std::string &path);
+// Creates `path` with mode 0700 when missing (unless `create` is false) and tightens a loosened
+// mode. Empty when `path` is now a folder of the user's that nobody else can enter; otherwise
+// why it cannot be one ("belongs to another user (uid 65534)", "is a link", ...).
+std::string PrivateFolderProblem(const std::string &path, bool create = true);
 
 // Opens `path`, a file inside one of the user's private folders (TempFolder(), SessionDir()),
 // without following a link (O_NOFOLLOW), close-on-exec, and refuses anything but a regular file

@@ -41,12 +41,19 @@ std::string SessionShmName(const std::string &suffix)
     return "/verbarium7." + std::to_string(::getuid()) + "." + SessionName() + "." + suffix;
 }
 
-std::string SessionDir()
+namespace
+{
+
+std::string SessionDirOf(bool create)
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string base = (runtime && *runtime) ? runtime : "/tmp";
     std::string suite = base + "/verbarium7-" + std::to_string(::getuid());
-    const std::string problem = PrivateFolderProblem(suite);
+    struct stat st {
+    };
+    if (!create && ::lstat(suite.c_str(), &st) != 0)
+        return {}; // not made yet: no session folder either
+    const std::string problem = PrivateFolderProblem(suite, create);
     if (!problem.empty()) {
         // The cache folder is the user's own, so every process of the user meets there.
         const QString cache
@@ -56,18 +63,31 @@ std::string SessionDir()
             : QFile::encodeName(cache + "/verbarium7").toStdString() + "/run-"
                 + std::to_string(::getuid());
         const bool usable = !fallback.empty()
-            && QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(fallback)))
-            && PrivateFolderProblem(fallback).empty();
-        WarnOnce("Session folder " + suite + " " + problem + "; using "
-            + (usable ? fallback : std::string("none")) + " instead.");
+            && (!create || QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(fallback))))
+            && PrivateFolderProblem(fallback, create).empty();
+        if (create || usable)
+            WarnOnce("Session folder " + suite + " " + problem + "; using "
+                + (usable ? fallback : std::string("none")) + " instead.");
         if (!usable)
             return {};
         suite = fallback;
     }
     std::string session = suite + "/" + SessionName();
-    if (!PrivateFolderProblem(session).empty())
+    if (!PrivateFolderProblem(session, create).empty())
         return {};
     return session + "/";
+}
+
+} // namespace
+
+std::string SessionDir()
+{
+    return SessionDirOf(true);
+}
+
+std::string ExistingSessionDir()
+{
+    return SessionDirOf(false);
 }
 
 } // namespace vb::platform

@@ -17,5 +17,7 @@ std::string SessionShmName(const std::string &suffix);
 // to the user. When "verbarium7-<uid>" there is taken by anything else, a message names it and
 // "<cache>/verbarium7/run-<uid>/<session>/" is used instead. Empty when it cannot be made safe.
 std::string SessionDir();
+// The same folder when it exists already (nothing is created); empty otherwise.
+std::string ExistingSessionDir();
 
 } // namespace vb::platform

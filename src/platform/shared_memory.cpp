@@ -282,9 +282,11 @@ Opened OpenHeld(const std::string &name, bool create)
 
 // ---- private names of session blocks ----
 
-std::string RecordFile(const std::string &suffix)
+// The record of the session's private name for `suffix`; with `create`, the session folder is
+// made when missing (only a fallback needs it, so plain sessions leave no folder behind).
+std::string RecordFile(const std::string &suffix, bool create)
 {
-    const std::string dir = SessionDir();
+    const std::string dir = create ? SessionDir() : ExistingSessionDir();
     return dir.empty() ? std::string() : dir + "shm-" + suffix;
 }
 
@@ -363,13 +365,14 @@ SessionBlockFd Failure(const std::string &name, int error)
 SessionBlockFd OpenSessionBlock(const std::string &suffix, bool create)
 {
     const std::string usual = SessionShmName(suffix);
-    const std::string record = RecordFile(suffix);
-    const std::string recorded = record.empty() ? std::string() : ReadRecord(record);
+    const std::string existing = RecordFile(suffix, false);
+    const std::string recorded = existing.empty() ? std::string() : ReadRecord(existing);
     const std::string tried = recorded.empty() ? usual : recorded;
     const Opened first = OpenHeld(tried, create);
     if (first.problem.empty())
         return Answer(first, tried);
     WarnOnce("Shared memory " + tried + " " + first.problem + "; using a private block instead.");
+    const std::string record = RecordFile(suffix, true);
     if (record.empty()) {
         WarnOnce("No private session folder for the private block of " + usual + ".");
         return Failure(tried, first.error);
@@ -389,7 +392,7 @@ SessionBlockFd OpenSessionBlock(const std::string &suffix, bool create)
 
 std::string SessionBlockName(const std::string &suffix)
 {
-    const std::string record = RecordFile(suffix);
+    const std::string record = RecordFile(suffix, false);
     const std::string recorded = record.empty() ? std::string() : ReadRecord(record);
     return recorded.empty() ? SessionShmName(suffix) : recorded;
 }

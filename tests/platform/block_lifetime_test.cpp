@@ -89,6 +89,8 @@ TEST(BlockLifetime, ATestSessionRemovesTheBlocksItMade)
         SharedMemory block;
         ASSERT_EQ(block.OpenOrCreateSessionBlock("unit", 64), SharedMemory::Result::Created);
         EXPECT_EQ(BlocksOf(name).size(), 1);
+        // Only a private name needs the session folder for its record: none is made here.
+        EXPECT_TRUE(ExistingSessionDir().empty());
     }
     EXPECT_TRUE(BlocksOf(name).isEmpty());
 }
