@@ -1,4 +1,5 @@
 #include "engine/text_source.h"
+#include "engine/tag_end.h"
 
 #include "engine/binary_io.h"
 #include "engine/bits.h"
@@ -943,7 +944,6 @@ void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLi
             multi.emplace_back(a, b);
         }
     }
-    const size_t span = size_t(std::max(1, settings.tagSearchSpan)) * 4;
     char *data = text.data();
     const size_t n = text.size();
     size_t r = 0, w = 0;
@@ -976,14 +976,12 @@ void CleanMarkup(std::string &text, const TextSettings &settings, const MarkupLi
                                         ? std::string_view(multi[multiWhich].second)
                                         : std::string_view(&closers[which], 1);
         const size_t openLen = multiWhich != size_t(-1) ? multi[multiWhich].first.size() : 1;
-        const size_t limit = std::min(n, r + span);
-        size_t close = std::string_view(data, limit).find(closeStr, r + openLen);
-        // A tag holds no line-break pair and no second opener; otherwise it is plain text.
-        if (close == std::string_view::npos) {
+        const std::string_view openStr(data + r, openLen);
+        const size_t end = TagEnd(std::string_view(data, n), r, openStr, closeStr, settings.tagSearchSpan);
+        if (end == std::string_view::npos) {
             data[w++] = data[r++];
             continue;
         }
-        const size_t end = close + closeStr.size();
         if (wantSections && std::string_view(data + r, end - r).starts_with(settings.sectionMarker))
             sections->push_back({std::string(data + r, end - r), w});
         data[w++] = ' ';

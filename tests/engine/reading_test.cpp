@@ -1,5 +1,6 @@
 // Reading texts: encodings, mark-up and the tokenizer.
 #include "engine/binary_io.h"
+#include "engine/tag_end.h"
 #include "engine/text_source.h"
 #include "engine/tokenizer.h"
 #include "engine/word_table.h"
@@ -135,7 +136,7 @@ TEST(Tokenizer, BlocksOfPlainLettersChangeNothing)
     const char *pieces[] = {"a", "river", "Word", "THE", "abcdefghijklmnopqrstuvwxyzabcdefghij",
                             " ", " ", " ", "  ", ", ", "\n", "\n\n", ";", ":", "\r\n", "\t",
                             ". ", "! ", "? ", ",", "'", "-", "3", "1990", "3.5", "\xc3\xa9",
-                            "\xce\xa9", "\"", "(", "#", "\n  \n"};
+                            "\xce\xa9", "\"", "(", "#", "\n  \n", "<", ">", "<b>", "</i>"};
     LanguageRules hyphenBreaks;
     hyphenBreaks.hyphenBreaksWord = true;
     LanguageRules edges;
@@ -159,11 +160,16 @@ TEST(Tokenizer, BlocksOfPlainLettersChangeNothing)
             const size_t length = rng() % 900;
             while (text.size() < length)
                 text += pieces[rng() % (rng() % 4 ? 16 : plainOnly)];
+            // As it comes, and with its tags taken out (openers that start no tag stay).
+            std::string cleaned = text;
+            CleanMarkup(cleaned, TextSettings{}, MarkupLists{}, nullptr);
             for (bool numbers : {true, false}) {
-                Record bytewise{*table, {}}, blockwise{*table, {}};
-                Tokenize(text, *table, numbers, rules, bytewise, false);
-                Tokenize(text, *table, numbers, rules, blockwise, true);
-                ASSERT_EQ(blockwise.events, bytewise.events) << text;
+                for (const std::string *each : {&text, &cleaned}) {
+                    Record bytewise{*table, {}}, blockwise{*table, {}};
+                    Tokenize(*each, *table, numbers, rules, bytewise, false);
+                    Tokenize(*each, *table, numbers, rules, blockwise, true);
+                    ASSERT_EQ(blockwise.events, bytewise.events) << *each;
+                }
             }
         }
         // And the bundled sample texts, real prose in three languages.
@@ -256,6 +262,43 @@ TEST(Markup, HeaderTagsEndMarkerAndSections)
     std::string kept = "<header>x</header> y";
     CleanMarkup(kept, s, none, nullptr);
     EXPECT_EQ(kept, "<header>x</header> y");
+}
+
+// A tag holds no second opener, no blank line and no structure mark, and ends within the tag
+// span counted in characters; any other opener is text, so no word is ever lost.
+TEST(Markup, OpenersThatStartNoTagAreText)
+{
+    struct Case {
+        std::string text;
+        int span;
+        std::string words;
+    } cases[] = {
+        {"< unclosed here\nx <a\nb> y", 200, "unclosed|here|x|y"},
+        {"a <b\n\nc> d", 200, "a|b|c|d"},             // a blank line
+        {"a <b\r\n \t\r\nc> d", 200, "a|b|c|d"},     // a blank line of blanks, CR LF
+        {"a <b\r\rc> d", 200, "a|b|c|d"},             // CR line ends
+        {"a <b\nc> d", 200, "a|d"},                    // one line end is allowed
+        {"a <b <i>c</i> d", 200, "a|b|c|d"},            // a second opener
+        {"a \x1E<b c> d", 200, "a|d"},
+        {"a <b \x1E c> d", 200, "a|b|c|d"},            // a sentence mark
+        {"x <12345678> y", 10, "x|y"},                  // ten characters: a tag
+        {"x <123456789> y", 10, "x|123456789|y"},       // eleven: text
+        {"x <\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9> y", 10, "x|y"},
+        {"x <\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9> y", 10,
+         "x|\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9|y"},
+        {"x <never closed", 200, "x|never|closed"},
+        {"a \u00abb \u00abc\u00bb d", 200, "a|b|d"}, // an opener of two bytes
+    };
+    for (const auto &c : cases) {
+        TextSettings s;
+        s.ignoreTags = {{U'<', U'>'}, {U'\u00ab', U'\u00bb'}};
+        s.tagSearchSpan = c.span;
+        std::string text = c.text;
+        CleanMarkup(text, s, MarkupLists{}, nullptr);
+        EXPECT_EQ(Join(Scan(text).words), c.words) << c.text;
+    }
+    EXPECT_EQ(TagEnd("<a>", 0, "<", ">", 3), 3u);
+    EXPECT_EQ(TagEnd("<ab>", 0, "<", ">", 3), std::string_view::npos);
 }
 
 TEST(Markup, SwapFilesExcludeStretchesAndTranslateEntities)
