@@ -150,8 +150,8 @@ bool RemoveIfUnused(const std::string &name)
     struct stat st {
     };
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && LockLiveness(fd, F_WRLCK, false)
-        && NameNames(name, st))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
+        && LockLiveness(fd, F_WRLCK, false) && NameNames(name, st))
         removed = ::shm_unlink(name.c_str()) == 0;
     ::close(fd);
     return removed;

@@ -52,11 +52,13 @@ TEST(OtherUser, TagsCompileNeverWritesIntoAFolderPreparedByAnotherUser)
     QFile check(victim);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), "export PATH=/usr/bin\n");
-    EXPECT_TRUE(err.contains("Temporary folder " + planted + " belongs to another user (uid 65534)"))
+    EXPECT_TRUE(
+        err.contains("Temporary folder " + planted + " belongs to another user (uid 65534)"))
         << err.toStdString();
     const int at = out.indexOf("written ");
     ASSERT_GE(at, 0) << out.toStdString();
     const QString swap = out.mid(at + 8).trimmed();
-    EXPECT_TRUE(swap.startsWith(mine.filePath("cache") + "/verbarium7/temp-")) << swap.toStdString();
+    EXPECT_TRUE(swap.startsWith(mine.filePath("cache") + "/verbarium7/temp-"))
+        << swap.toStdString();
     EXPECT_TRUE(QFileInfo(swap).isFile());
 }
