@@ -421,6 +421,7 @@ void ScriptRunner::RunDazazevance()
         ReportNotFound(ScriptParameterNames[kOutput]);
         return;
     }
+    // The maximum of entries wanted altogether; "fetch" is wanted per search word.
     const int maximum = vbbuf::GetConcSaveRec().entries_wanted_per_sw;
     if (!Succeeded(m_lib.LoadSearchWordsFromFile(node.toStdString(), maximum))) {
         ReportScriptProblem(Msg(Text::VBSearchWordFile) + QStringLiteral(": ") +
@@ -476,7 +477,9 @@ void ScriptRunner::RunWordList(bool indexForm)
         return;
     }
     const bool withTexts = !V(kCorpus).isEmpty() && !V(kOutput).isEmpty();
-    const bool withFile = !V(kFilename).isEmpty() && m_cmd.movingWindow;
+    // Only the index form computes from a file alone; any other word list needs texts of its
+    // own (never those of an earlier command).
+    const bool withFile = indexForm && !V(kFilename).isEmpty() && m_cmd.movingWindow;
     if (!withTexts && !withFile) {
         ReportMissingParameters({kCorpus, kOutput, kCollocates});
         return;

@@ -102,7 +102,7 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     const auto cr = vbbuf::GetConcSaveRec();
     auto &c = s.conc;
     c.entriesWanted = Positive(cr.entries_wanted_per_sw, INT_MAX);
-    c.entriesWantedPerSw = Positive(cr.entries_wanted_per_sw, INT_MAX);
+    c.entriesWantedPerSw = Positive(cr.entries_per_search_word, INT_MAX);
     c.charactersToSave = std::clamp(Positive(cr.characters_to_save, 1000), 20, 3000);
     c.saveTextCharacters = Positive(vbbuf::GetConcCharactersForTextOnly(), 80);
     c.contextWord = Utf8(cr.context_word, vbbuf::kShortChars);
@@ -122,7 +122,7 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     c.avoidHitsWithin = cr.avoid_hits_within;
     // Minimal processing: the lines only, without collocates and clusters.
     c.computeCollocates = !vbbuf::GetFastMinimalProcessing(1);
-    s.lists.stopListAffectsSearchWords = vbbuf::GetStopListSettings(1).search_word_stop == 0;
+    s.lists.stopListAffectsSearchWords = cr.stop_list_affects_search_words;
 
     const auto kr = vbbuf::GetKeywordsSettings();
     auto &k = s.keywords;

@@ -17,7 +17,7 @@ struct TConcSaveRec {
     char16_t context_word[kShortChars];
     bool stop_list_affects_search_words;
     bool separate_search_words;
-    std::int32_t entries_wanted_per_sw; // "max. dazazevance entries wanted"
+    std::int32_t entries_wanted_per_sw; // "max. dazazevance entries wanted", all search words together
     std::int32_t avoid_hits_within; // -1: no restriction
     bool randomising;
     std::int32_t random_range; // "1 in" 2..1000
@@ -56,6 +56,9 @@ struct TConcSaveRec {
     std::int16_t cluster_n_min;
     std::int16_t cluster_n_max;
     bool cluster_case_sensitive;
+    // Entries wanted per search word (a script's "fetch", the search settings); 0 or less:
+    // no limit. After every other field, so that none of theirs moves.
+    std::int32_t entries_per_search_word;
     bool operator==(const TConcSaveRec &) const = default;
 };
 static_assert(std::is_trivially_copyable_v<TConcSaveRec>);

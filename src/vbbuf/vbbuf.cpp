@@ -592,7 +592,7 @@ bool SetConcSaveRecCollocatesStopAt(int index)
 }
 bool SetConcSaveRecEntriesWantedPerSw(int entries)
 {
-    return SetConcField(&TConcSaveRec::entries_wanted_per_sw, entries);
+    return SetConcField(&TConcSaveRec::entries_per_search_word, entries);
 }
 bool SetConcSaveRecIgnoreConcTextStats(bool ignore)
 {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -334,13 +335,84 @@ TEST_F(ScriptRun, OneAtATimeFormsAndMovingWindowWithoutCorpus)
     EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBNFilesSaved, 3.0))) << joined.toStdString();
     EXPECT_TRUE(QFile::exists(P("results/lists/sample_french.lst")));
     EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("results/hits.txt"))));
-    EXPECT_EQ(vbbuf::GetConcSaveRec().entries_wanted_per_sw, 2); // "fetch" is kept
+    // "fetch" is kept as the entries wanted per search word; the maximum stays as it was.
+    EXPECT_EQ(vbbuf::GetConcSaveRec().entries_per_search_word, 2);
+    EXPECT_EQ(vbbuf::GetConcSaveRec().entries_wanted_per_sw, INT_MAX);
     EXPECT_TRUE(log.contains(Msgf(Text::VBXNotFound, "output")));
     EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBXSavedOK, P("texts/sample_english_moving_window.plotdata"))));
     QFile hits(P("results/hits.txt"));
     ASSERT_TRUE(hits.open(QIODevice::ReadOnly));
     const QByteArray report = hits.readAll();
-    EXPECT_TRUE(report.startsWith("Search word\tHits\tTexts\nriver\t2\t1\n")) << report.toStdString();
+    EXPECT_TRUE(report.startsWith("Search word\tHits\tTexts\nriver\t2\t1\nferry\t2\t1\ntown\t2\t1\n"))
+        << report.toStdString();
+}
+
+// A script's "fetch" caps each search word, not all of them together, and stays the entries
+// wanted per search word of later commands; the maximum of entries wanted is left alone.
+TEST_F(ScriptRun, FetchIsWantedPerSearchWord)
+{
+    QFile words(P("words.txt"));
+    ASSERT_TRUE(words.open(QIODevice::WriteOnly));
+    words.write("river\nferry\n");
+    words.close();
+    const QString command = QStringLiteral("contexa corpus=\"%1\" node=\"%2\" output=\"%3\" "
+                                           "1_at_a_time=\"true\"%4\n");
+    const QString script = command.arg(P("texts/sample_english.txt"), P("words.txt"), P("results/a.txt"),
+                                       " fetch=\"3\"") +
+                           command.arg(P("texts/sample_english.txt"), P("words.txt"), P("results/b.txt"), "") +
+                           QStringLiteral("contexa corpus=\"%1\" node=\"town\" output=\"%2\"\n")
+                               .arg(P("texts/sample_english.txt"), P("results/town.cnc"));
+    const QStringList log = Run(script);
+    EXPECT_EQ(runner.CommandsFailed(), 0) << log.join('\n').toStdString();
+    for (const char *name : {"results/a.txt", "results/b.txt"}) {
+        QFile f(P(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), "Search word\tHits\tTexts\nriver\t3\t1\nferry\t3\t1\n") << name;
+    }
+    EXPECT_TRUE(log.contains("\t" + Msgf(Text::VBFunctionNFound, Msg(Text::VBEntries), 3.0)));
+    EXPECT_EQ(vbbuf::GetConcSaveRec().entries_per_search_word, 3);
+    EXPECT_EQ(vbbuf::GetConcSaveRec().entries_wanted_per_sw, INT_MAX);
+    EXPECT_EQ(EngineSettingsFromBuffer(1).conc.entriesWanted, INT_MAX);
+    EXPECT_EQ(EngineSettingsFromBuffer(1).conc.entriesWantedPerSw, 3);
+}
+
+// With a stop list in use, stop-listed search words are found unless the dazazevance setting
+// "stop list file affects search-words too" is on.
+TEST_F(ScriptRun, StopListAffectsSearchWordsOnlyWhenAsked)
+{
+    QFile stop(P("stop.stp"));
+    ASSERT_TRUE(stop.open(QIODevice::WriteOnly));
+    stop.write("river\nthe\n");
+    stop.close();
+    engine::SharedLemmatiser().Clear(1, engine::kStopList);
+    vbbuf::SetLemmaMatchStopFilename(1, engine::kStopList, P("stop.stp"));
+    vbbuf::SetLemmaMatchStopWanted(1, engine::kStopList, true);
+    const QString command = QStringLiteral("contexa corpus=\"%1\" node=\"river\" output=\"%2\"\n");
+    const QStringList found = Run(command.arg(P("texts/sample_english.txt"), P("results/found.cnc")));
+    EXPECT_TRUE(QFile::exists(P("results/found.cnc"))) << found.join('\n').toStdString();
+    auto conc = vbbuf::GetConcSaveRec();
+    conc.stop_list_affects_search_words = true;
+    vbbuf::SetConcSaveRec(conc);
+    const QStringList none = Run(command.arg(P("texts/sample_english.txt"), P("results/none.cnc")));
+    EXPECT_TRUE(none.contains(Msgf(Text::VBNoXfound, Msg(Text::VBEntries)))) << none.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(P("results/none.cnc")));
+    engine::SharedLemmatiser().Clear(1, engine::kStopList);
+}
+
+// A word-list line with the moving-window flag and a file but neither corpus nor the index
+// form has no texts of its own: it reports the missing corpus and saves nothing.
+TEST_F(ScriptRun, WordListWithoutCorpusReportsIt)
+{
+    const QStringList log = Run(QStringLiteral("tallier corpus=\"%1\" output=\"%2\"\n"
+                                               "tallier filename=\"%3\" compute_moving_window=\"true\"\n")
+                                    .arg(P("texts/*.txt"), P("results/all.lst"), P("texts/sample_english.txt")));
+    EXPECT_EQ(runner.CommandsRun(), 2);
+    EXPECT_EQ(runner.CommandsFailed(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(Msgf(Text::VBXNotFound, "corpus"))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(Msgf(Text::VBXNotFound, "output")));
+    EXPECT_FALSE(QFile::exists(P(".lst")));
+    EXPECT_FALSE(QFile::exists(".lst"));
+    EXPECT_TRUE(QDir(P("results")).entryList({"*.plotdata"}).isEmpty());
 }
 
 // A file holding zero characters (8-bit or UTF-16) is not a script: it runs nothing, even a
