@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace vb::runtime
 {
@@ -15,28 +16,37 @@ bool global_keeping_log = false;
 
 namespace
 {
-QString &LogName()
+struct LogFile {
+    QString name;
+    bool inPrivateFolder = false; // directly inside platform::TempFolder()
+};
+
+LogFile &Log()
 {
-    static QString name;
-    return name;
+    static LogFile log;
+    return log;
 }
 
 // A log inside the suite's private temporary folder is opened without following a link and
-// only when it is the user's own file; a log the user named is opened as named.
+// only when it is the user's own file; a log the user named elsewhere is opened as named.
 bool OpenLog(QFile &f, int flags)
 {
-    const QString &name = LogName();
-    if (name.isEmpty())
+    const LogFile &log = Log();
+    if (log.name.isEmpty())
         return false;
-    const QString temp = platform::TempFolder();
-    if (temp.isEmpty() || QFileInfo(name).absolutePath() != temp) {
-        f.setFileName(name);
+    if (!log.inPrivateFolder) {
+        f.setFileName(log.name);
         const auto mode = (flags & O_TRUNC) ? QIODevice::WriteOnly | QIODevice::Truncate
                                             : QIODevice::WriteOnly | QIODevice::Append;
         return f.open(mode);
     }
-    const int fd = platform::OpenPrivateFile(name, O_WRONLY | O_CREAT | flags);
-    return fd >= 0 && f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle);
+    const int fd = platform::OpenPrivateFile(log.name, O_WRONLY | O_CREAT | flags);
+    if (fd < 0)
+        return false;
+    if (f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 void AppendLine(const QString &line)
@@ -61,16 +71,19 @@ void SetLogFilename(const QString &filename)
 {
     // Without a name: the suite's private temporary folder (a fixed name in the system's
     // temporary folder could be a link planted by another user).
-    if (filename.isEmpty()) {
-        const QString temp = platform::TempFolder();
-        LogName() = temp.isEmpty() ? QString() : temp + QStringLiteral("/VBlog.txt");
-    } else
-        LogName() = filename;
+    const QString temp = platform::TempFolder();
+    LogFile &log = Log();
+    if (filename.isEmpty())
+        log.name = temp.isEmpty() ? QString() : temp + QStringLiteral("/VBlog.txt");
+    else
+        log.name = filename;
+    log.inPrivateFolder
+        = !temp.isEmpty() && !log.name.isEmpty() && QFileInfo(log.name).absolutePath() == temp;
 }
 
 QString GetLogFilename()
 {
-    return LogName();
+    return Log().name;
 }
 
 void SetLogging(bool on)
