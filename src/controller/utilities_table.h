@@ -30,4 +30,13 @@ constexpr int UtilityIndexOfTag(int tag)
     return -1;
 }
 
+// The tag of the entry for `tool`; -1 when none.
+constexpr int UtilityTagOfTool(int tool)
+{
+    for (const auto &entry : kUtilities)
+        if (entry.tool == tool)
+            return entry.tag;
+    return -1;
+}
+
 } // namespace vb::controller

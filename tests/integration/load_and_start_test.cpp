@@ -1,8 +1,8 @@
 // The Controller under load (many busy tools ending at once) and started twice at the same
 // moment.
 
-#include "wait_for.h"
 #include "controller_processes.h"
+#include "wait_for.h"
 
 #include "platform/single_instance.h"
 #include "runtime/messages.h"
@@ -75,8 +75,8 @@ TEST(ControllerStartedTwice, OneStaysAndTakesBothRequests)
         QStringList requests = LinesStarting(world.toolLog(), QStringLiteral("request "));
         requests.sort();
         EXPECT_EQ(requests,
-            (QStringList { QStringLiteral("request ") + files[0],
-                QStringLiteral("request ") + files[1] }));
+            (QStringList {
+                QStringLiteral("request ") + files[0], QStringLiteral("request ") + files[1] }));
 
         ASSERT_TRUE(vb::platform::PostWindowMessage(vb::vbbuf::GetShellWnd(), msg_command,
             MakeCommandWParam(cmd_terminate, tool_tallier), 0));

@@ -24,8 +24,10 @@
 #include "settings/settings_persistence.h"
 #include "vbbuf/vbbuf.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -40,6 +42,7 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -254,12 +257,7 @@ void TFormMainJan2012::BuildPager()
             }
             layout->addWidget(panel);
             layout->addStretch(1);
-        } else if (i == static_cast<int>(MainPage::MainSettings)) {
-            m_latestVersionLabel = new QLabel(page);
-            m_latestVersionLabel->setObjectName(QStringLiteral("LabelLatestVersion"));
-            layout->addWidget(m_latestVersionLabel);
-            layout->addStretch(1);
-        } else {
+        } else if (!BuildSettingsPage(static_cast<MainPage>(i), layout)) {
             layout->addStretch(1);
         }
         const auto &info = pages[static_cast<std::size_t>(i)];
@@ -268,6 +266,99 @@ void TFormMainJan2012::BuildPager()
         m_pager->addTab(page, QLatin1String(info.caption));
     }
     connect(m_pager, &QTabWidget::currentChanged, this, &TFormMainJan2012::PageChanging);
+}
+
+bool TFormMainJan2012::BuildSettingsPage(MainPage which, QVBoxLayout *layout)
+{
+    auto *scroll = new QScrollArea(layout->parentWidget());
+    scroll->setObjectName(QStringLiteral("Scroll") + layout->parentWidget()->objectName());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget(scroll);
+    new QVBoxLayout(inner);
+    TSettingsPageHooks hooks;
+    hooks.confirm = [](const QString &text, int helpContext) {
+        return ControllerDialogs().confirm
+            && ControllerDialogs().confirm(text, helpContext) == DialogAnswer::Yes;
+    };
+    hooks.userFolderChanged = [](const QString &from, const QString &to) {
+        Q_UNUSED(from);
+        settings::CopySettingsFiles(settings::ProgramSettingsFolder(), to);
+    };
+    auto settingsPage = MakeSettingsPage(which, inner, hooks);
+    if (!settingsPage) {
+        delete scroll;
+        return false;
+    }
+    static_cast<QVBoxLayout *>(inner->layout())->addStretch(1);
+    scroll->setWidget(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    TSettingsPage *p = settingsPage.get();
+    const auto index = static_cast<std::size_t>(which);
+    pageRoutines[index] = [this, p](bool load) {
+        if (load) {
+            p->Load();
+            return;
+        }
+        p->Store();
+        m_core.TellAllTools(cmd_settings_changed);
+        // What the buffer refused (a folder that cannot be made, say) shows as stored.
+        const bool busy = std::exchange(Global_BusySetting_Components, true);
+        p->Load();
+        Global_BusySetting_Components = busy;
+    };
+    p->OnChange([this, index] {
+        if (!Global_BusySetting_Components && pages_shown[index])
+            pageRoutines[index](false);
+    });
+    m_settingsPages[index] = std::move(settingsPage);
+    WireSettingsPageButtons(which, p->form());
+    return true;
+}
+
+void TFormMainJan2012::WireSettingsPageButtons(MainPage which, QWidget *form)
+{
+    auto button = [form](const char *name) {
+        return form->findChild<QAbstractButton *>(QLatin1String(name));
+    };
+    switch (which) {
+    case MainPage::MainSettings:
+        m_latestVersionLabel = form->findChild<QLabel *>(QStringLiteral("LabelLatestVersion"));
+        connect(button("ButtonCheckNow"), &QAbstractButton::clicked, this,
+            [this] { UtilityPanelClick(UtilityTagOfTool(tool_versioncheck)); });
+        connect(button("ButtonAdvancedSettings"), &QAbstractButton::clicked, this,
+            [this] { m_core.HandleCommand(cmd_adv_advanced_page, tool_controller, 0); });
+        // The file associations window is not part of the suite yet.
+        button("ButtonAssociate")->setEnabled(false);
+        break;
+    case MainPage::Folders:
+        connect(button("ButtonClearDownloads"), &QAbstractButton::clicked, this, [this] {
+            if (!m_downloads)
+                return;
+            m_downloads->ClearDownloads([](const QString &file) {
+                return ControllerDialogs().confirm
+                    && ControllerDialogs().confirm(Msgf(Text::OKtoDelete, file), 0)
+                    == DialogAnswer::Yes;
+            });
+        });
+        break;
+    case MainPage::Languages: {
+        auto *languages = form->findChild<QComboBox *>(QStringLiteral("ComboLanguage"));
+        connect(languages, &QComboBox::activated, this, [this](int index) {
+            if (SelectUserLanguage(index)) {
+                m_core.TellAllTools(cmd_settings_changed);
+                ShowPage(MainPage::Languages);
+                PageChanging(static_cast<int>(MainPage::Languages));
+            }
+        });
+        connect(button("ButtonEditLanguages"), &QAbstractButton::clicked, this,
+            [this] { m_core.LaunchTool(tool_languages); });
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TFormMainJan2012::BuildStatusBar()
@@ -470,6 +561,8 @@ void TFormMainJan2012::InitialiseController()
         }
         if (!sayings.isEmpty())
             current_saying_num = QRandomGenerator::global()->bounded(sayings.size());
+        if (auto *label = findChild<QLabel *>(QStringLiteral("LabelSayings")); label && !sayings.isEmpty())
+            label->setText(sayings.at(current_saying_num));
     }
     // 24
     for (int t = 0; t < 3; ++t)

@@ -6,9 +6,11 @@
 
 #include "controller/controller_core.h"
 #include "controller/history_list.h"
+#include "controller/ui/settings_pages.h"
 #include "platform/window_messages.h"
 
 #include <QMainWindow>
+#include <QVBoxLayout>
 #include <QPointer>
 
 #include <array>
@@ -134,6 +136,10 @@ private:
     void BuildToolButtons(QWidget *parent);
     void BuildUtilities();
     void BuildPager();
+    // The settings page `which` inside `layout`, bound to the buffer; false for pages that
+    // hold no settings.
+    bool BuildSettingsPage(MainPage which, QVBoxLayout *layout);
+    void WireSettingsPageButtons(MainPage which, QWidget *form);
     void BuildStatusBar();
     void BuildPopupMenu();
     void UtilityToolBarClick(int tag);
@@ -166,6 +172,7 @@ private:
     QMenu *m_popupMenu = nullptr;
     QTimer *m_idleWatch = nullptr;
     QLabel *m_latestVersionLabel = nullptr;
+    std::array<std::unique_ptr<TSettingsPage>, kMainPageCount> m_settingsPages;
     bool m_created = false;
     bool m_shown = false;
     bool m_firstIdleDone = false;

@@ -1,0 +1,229 @@
+// The main window's settings pages, driven offscreen by object names: each control stores into
+// the buffer the value it shows, with the pages' own rules.
+
+#include "controller_fixture.h"
+
+#include "controller/controller_core.h"
+#include "controller/controller_dialogs.h"
+#include "controller/tool_launcher.h"
+#include "controller/tool_window_list.h"
+#include "controller/ui/main_window.h"
+#include "controller/ui/settings_table.h"
+#include "runtime/tools.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace vb::controller;
+using namespace vb::runtime;
+using namespace vb::vbbuf;
+
+namespace
+{
+
+class SettingsPages : public ::testing::Test
+{
+protected:
+    SettingsPages()
+        : core(registry, launcher)
+    {
+        saved = ControllerDialogs();
+        ControllerDialogs().confirm = [this](const QString &text, int help) {
+            questions << QStringLiteral("%1 (%2)").arg(text).arg(help);
+            return answer;
+        };
+        form = std::make_unique<TFormMainJan2012>(core);
+        core.SetView(form.get());
+        form->FormCreate();
+        pager = form->findChild<QTabWidget *>(QStringLiteral("AdvOfficePagerMain"));
+    }
+    ~SettingsPages() override
+    {
+        core.SetView(nullptr);
+        form.reset();
+        ControllerDialogs() = saved;
+    }
+
+    // Shows `page` and gives `control` the value, as a user would.
+    void Change(MainPage page, const char *control, const QVariant &value)
+    {
+        pager->setCurrentIndex(static_cast<int>(page));
+        QWidget *c = form->findChild<QWidget *>(QLatin1String(control));
+        ASSERT_NE(c, nullptr) << control;
+        SetControlValue(c, value);
+        if (auto *edit = qobject_cast<QLineEdit *>(c))
+            emit edit->editingFinished();
+    }
+    QVariant Shown(const char *control)
+    {
+        return ControlValue(form->findChild<QWidget *>(QLatin1String(control)));
+    }
+
+    vb::test::PrivateWorld world;
+    TToolWindowRegistry registry;
+    TToolLauncher launcher;
+    TControllerCore core;
+    std::unique_ptr<TFormMainJan2012> form;
+    QTabWidget *pager = nullptr;
+    TControllerDialogs saved;
+    QStringList questions;
+    DialogAnswer answer = DialogAnswer::No;
+};
+
+struct Case {
+    MainPage page;
+    const char *control;
+    QVariant value;
+    std::function<bool()> stored;
+};
+
+} // namespace
+
+TEST_F(SettingsPages, EveryPageStoresWhatItsControlsShow)
+{
+    const QString newFolder = world.root() + QStringLiteral("/made/for/texts");
+    const std::vector<Case> cases {
+        { MainPage::MainSettings, "CheckShowHelp", !GetStartupOptions().show_help,
+            [v = !GetStartupOptions().show_help] { return GetStartupOptions().show_help == v; } },
+        { MainPage::MainSettings, "ComboUpdateCheck", 2,
+            [] { return GetUpdateCheckFrequency() == 2; } },
+        { MainPage::MainSettings, "ComboFolderView", 4,
+            [] { return GetOpenAndSaveDialogOption() == 4; } },
+        { MainPage::Printing, "ComboUnits", 1,
+            [] { return GetPrinterRec().prefs.units == kCentimetres; } },
+        { MainPage::Printing, "EditHeader", QStringLiteral("My corpus"),
+            [] { return FromFixed(GetPrinterRec().prefs.header) == QLatin1String("My corpus"); } },
+        { MainPage::Printing, "SpinMarginLeft", 2.5,
+            [] { return GetPrinterRec().prefs.margin_left == 2.5; } },
+        { MainPage::Folders, "EditTextsFolder", newFolder,
+            [newFolder] {
+                return GetDefaultTextFolder() == newFolder && QDir(newFolder).exists();
+            } },
+        { MainPage::Folders, "EditTextSpecs", QStringLiteral("  *.txt  "),
+            [] { return GetDefaultTextSpecs() == QLatin1String("*.txt"); } },
+        { MainPage::Languages, "CheckSINumbers", !GetTextSettings().si_numbers,
+            [v = !GetTextSettings().si_numbers] { return GetTextSettings().si_numbers == v; } },
+        { MainPage::Languages, "MemoEndOfSentence", QStringLiteral("AUTO"),
+            [] { return GetTextSettings().auto_sentence_detection; } },
+        { MainPage::Languages, "MemoStartOfParagraph", QStringLiteral("\\t<p>"),
+            [] {
+                return FromFixed(GetTextSettings().markers[kStartOfParagraph])
+                    == QLatin1String("\t<p>");
+            } },
+        { MainPage::Contexa, "SpinHorizonLeft", 7,
+            [] { return GetConcSaveRec().collocate_horizon_left == 7; } },
+        { MainPage::Contexa, "ComboSort2", 3, [] { return GetConcSaveRec().sort_keys[1] == 3; } },
+        { MainPage::Contexa, "CheckMinimalProcessing", !GetFastMinimalProcessing(tool_contexa),
+            [v = !GetFastMinimalProcessing(tool_contexa)] {
+                return GetFastMinimalProcessing(tool_contexa) == v;
+            } },
+        { MainPage::Contexa, "EditSearchWordMarker", QStringLiteral("**"),
+            [] { return GetConc_SW_TXT_Marker() == QLatin1String("**"); } },
+        { MainPage::Salient, "ComboPValue", QStringLiteral("0.001"),
+            [] { return GetKeywordsSettings().max_p == 0.001; } },
+        { MainPage::Salient, "SpinMinBIC", 3.5,
+            [] { return GetKeywordsSettings().min_bic == 3.5; } },
+        { MainPage::Salient, "SpinDbMinStrength", 42,
+            [] { return GetKeywordsDatabaseSettings().min_strength == 42; } },
+        { MainPage::Tallier, "SpinMaxTexts", 77, [] { return GetTextSettings().max_texts == 77; } },
+        { MainPage::Tallier, "ComboWordLengthFrom", 2,
+            [] { return GetWordlistSettings().min_word_length == 3; } },
+        { MainPage::Tallier, "ComboTypeTokenBasis", QStringLiteral("lots"),
+            [] { return GetWordlistSettings().type_token_basis == 1000; } },
+        { MainPage::Tallier, "EditClusterTag", QStringLiteral("<cl>"),
+            [] { return GetTallierClusterTag() == QLatin1String("<cl>"); } },
+        { MainPage::Concgrams, "RadioSeparateCommas", true,
+            [] { return FromFixed(GetConcgramSettings().separator) == QLatin1String(","); } },
+        { MainPage::Concgrams, "SpinMI3", 3.5,
+            [] { return GetConcgramMutualChecks().threshold[kConcgramMI3] == 3.5f; } },
+        { MainPage::Concgrams, "SpinCgMinFrequency", 9,
+            [] {
+                return GetConcgramSettings().min_frequency == 9
+                    && GetWordlistIndexSettings().min_to_show == 9;
+            } },
+        { MainPage::Chargrams, "AdvSpinEditChargramMinChars", 4,
+            [] { return GetCharGramSettings().min_characters == 4; } },
+        { MainPage::Chargrams, "CheckIncludeDigits", !GetCharGramSettings().include_digits,
+            [v = !GetCharGramSettings().include_digits] {
+                return GetCharGramSettings().include_digits == v;
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        Change(c.page, c.control, c.value);
+        EXPECT_TRUE(c.stored());
+    }
+}
+
+TEST_F(SettingsPages, RefusedValuesShowWhatIsStored)
+{
+    // A folder that is not absolute is refused, and the page shows the stored one again.
+    const QString before = GetDefaultFolder(tool_tallier);
+    Change(MainPage::Folders, "EditFolderTallier", QStringLiteral("relative/folder"));
+    EXPECT_EQ(GetDefaultFolder(tool_tallier), before);
+    EXPECT_NE(Shown("EditFolderTallier").toString(), QStringLiteral("relative/folder"));
+
+    // The link span: "from" above 1 only when confirmed; "to" never below "from".
+    Change(MainPage::Salient, "SpinLinkSpanTo", 3);
+    Change(MainPage::Salient, "SpinLinkSpanFrom", 2);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].endsWith(QStringLiteral("(2340)")));
+    EXPECT_EQ(GetKeywordsSettings().min_link_distance, 1);
+    EXPECT_EQ(Shown("SpinLinkSpanFrom").toInt(), 1);
+    answer = DialogAnswer::Yes;
+    Change(MainPage::Salient, "SpinLinkSpanFrom", 5);
+    EXPECT_EQ(GetKeywordsSettings().min_link_distance, 5);
+    EXPECT_EQ(GetKeywordsSettings().max_link_distance, 5);
+}
+
+TEST_F(SettingsPages, APageReloadsWhenItsToolAlteredTheSettings)
+{
+    pager->setCurrentIndex(static_cast<int>(MainPage::Tallier));
+    auto wl = GetWordlistSettings();
+    wl.min_frequency = 12;
+    SetWordlistSettings(wl);
+    pager->setCurrentIndex(0);
+    pager->setCurrentIndex(static_cast<int>(MainPage::Tallier));
+    EXPECT_NE(Shown("SpinMinFrequency").toInt(), 12); // unaltered: the controls keep their state
+    // Leaving stored the page over the tool's value; the tool changes it again and says so.
+    wl.min_frequency = 12;
+    SetWordlistSettings(wl);
+    SetSettingsAlteredByTool(tool_tallier, true);
+    pager->setCurrentIndex(0);
+    SetWordlistSettings(wl);
+    pager->setCurrentIndex(static_cast<int>(MainPage::Tallier));
+    EXPECT_EQ(Shown("SpinMinFrequency").toInt(), 12);
+    SetSettingsAlteredByTool(tool_tallier, false);
+}
+
+TEST_F(SettingsPages, EveryControlHasAnAccessibleName)
+{
+    for (int i = 0; i < pager->count(); ++i)
+        pager->setCurrentIndex(i);
+    const char *const kPrefixes[]
+        = { "Check", "Spin", "Combo", "Edit", "Memo", "Radio", "AdvSpinEdit" };
+    int controls = 0;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        const bool input = qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+            || qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)
+            || qobject_cast<QPlainTextEdit *>(w);
+        const QString name = w->objectName();
+        const bool bound = std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+            [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); });
+        if (!input || !bound)
+            continue;
+        ++controls;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    }
+    EXPECT_GT(controls, 150);
+}
