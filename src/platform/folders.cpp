@@ -104,7 +104,7 @@ QString TempFolder()
     const QString path
         = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::TempLocation)
             + "/verbarium7-" + QString::number(::getuid()));
-    const std::string problem = PrivateFolderProblem(path.toStdString());
+    const std::string problem = PrivateFolderProblem(QFile::encodeName(path).toStdString());
     if (problem.empty())
         return path;
     // The cache folder is the user's own: nobody else can take a name there first.
@@ -113,7 +113,7 @@ QString TempFolder()
         = QDir::cleanPath(cache + "/verbarium7/temp-" + QString::number(::getuid()));
     QString chosen;
     if (!cache.isEmpty() && QDir().mkpath(QFileInfo(fallback).absolutePath())
-        && PrivateFolderProblem(fallback.toStdString()).empty())
+        && PrivateFolderProblem(QFile::encodeName(fallback).toStdString()).empty())
         chosen = fallback;
     else
         chosen = FreshTempFolder();

@@ -16,8 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -274,5 +278,27 @@ TEST(OtherUser, SingleInstanceNameTakenFirstGivesWayToAPrivateBlock)
     ASSERT_TRUE(first.ReadUntil("go ").startsWith("go "));
     vb::test::Peer second({ "instance", QString::fromStdString(exe), "1" });
     EXPECT_TRUE(second.ReadUntil("giveway ").startsWith("giveway "));
+    ::unlink(ShmPath(usual).c_str());
+}
+
+// Processes of the session that start together, each finding the name taken, agree on one
+// private block: their window numbers never repeat.
+TEST(OtherUser, ProcessesStartingTogetherMeetInOnePrivateBlock)
+{
+    SKIP_UNLESS_OTHER_USER();
+    vb::test::TestSession session;
+    const std::string usual = SessionShmName("windows");
+    Take(kTakenBlocks[0], usual);
+    std::vector<std::unique_ptr<vb::test::Peer>> receivers;
+    for (int i = 0; i < 6; ++i)
+        receivers.push_back(std::make_unique<vb::test::Peer>(QStringList { "receive" }));
+    QSet<QString> windows;
+    for (auto &receiver : receivers) {
+        const QString line = receiver->ReadUntil("window ");
+        ASSERT_TRUE(line.startsWith("window ")) << line.toStdString();
+        windows.insert(line);
+    }
+    EXPECT_EQ(windows.size(), 6);
+    EXPECT_NE(SessionBlockName("windows"), usual);
     ::unlink(ShmPath(usual).c_str());
 }
