@@ -454,6 +454,55 @@ TEST_F(ScriptRun, LastScriptFile)
     EXPECT_EQ(ReadLastScriptFile(dir), "/some/script.txt");
 }
 
+// Without a running suite, the command-line runner reads the user's settings file as the
+// Controller would, or the factory settings when asked to or when there is none; the log's
+// first line says which.
+TEST_F(ScriptRun, CommandLineReadsTheUsersSettingsFile)
+{
+    const QString exe = QStringLiteral(VB_BIN_DIR "/verbarium");
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "verbarium not built";
+    QDir(dir).mkpath("home");
+    QDir(dir).mkpath("config");
+    QFile script(P("script.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("tallier corpus=\"%1\" output=\"%2\"\n")
+                     .arg(P("texts/sample_english.txt"), P("results/list.lst"))
+                     .toUtf8());
+    script.close();
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VERBARIUM_HOME", P("home"));
+        env.insert("XDG_CONFIG_HOME", P("config"));
+        p.setProcessEnvironment(env);
+        p.start(exe, QStringList{"run", P("script.txt")} + args);
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n').value(0).toStdString();
+    };
+    auto hasShortWords = [&] {
+        engine::WordListResult list;
+        std::string error;
+        EXPECT_TRUE(engine::ReadWordListFile(P("results/list.lst").toStdString(), list, error)) << error;
+        for (const auto &e : list.entries)
+            if (e.word.size() < 4)
+                return true;
+        return false;
+    };
+    const QString userFile = P("home/verbarium7.ini");
+    EXPECT_EQ(run({}), ("Settings: factory defaults (no settings file " + userFile + ")").toStdString());
+    EXPECT_TRUE(hasShortWords());
+    QFile ini(userFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TALLIER]\nmin. word length=4\n");
+    ini.close();
+    EXPECT_EQ(run({}), ("Settings: " + userFile).toStdString());
+    EXPECT_FALSE(hasShortWords());
+    EXPECT_EQ(run({"--defaults"}), "Settings: factory defaults");
+    EXPECT_TRUE(hasShortWords());
+}
+
 TEST_F(ScriptRun, CommandLineExitCodes)
 {
     const QString exe = QStringLiteral(VB_BIN_DIR "/verbarium");

@@ -1,14 +1,19 @@
-// verbarium run SCRIPT [--log FILE] [--settings FILE]: runs a batch script headlessly with the
-// Script page's runner, prints the log, shows a progress bar when stderr is a terminal.
+// verbarium run SCRIPT [--log FILE] [--settings FILE | --defaults]: runs a batch script
+// headlessly with the Script page's runner, prints the log (its first line names the settings
+// used), shows a progress bar when stderr is a terminal.
 #include "commands.h"
 #include "settings_over_defaults.h"
 
 #include "batch/script_runner.h"
 #include "engine/library.h"
+#include "platform/session.h"
+#include "platform/window_messages.h"
 #include "runtime/texts.h"
+#include "runtime/tools.h"
 #include "vbbuf/vbbuf.h"
 
 #include <CLI/CLI.hpp>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -100,8 +105,60 @@ private:
     bool m_shown = false;
 };
 
+// The settings a run uses. Asked for: a settings file (--settings) or the factory settings
+// (--defaults). Otherwise those of the running suite when a Controller runs in the session,
+// else the user's settings file read over the defaults as the Controller reads it at start
+// (the defaults when there is none). `note` says which, for the first line of the log; false
+// (after a message) when a settings file cannot be used.
+class RunSettings {
+public:
+    bool Choose(const std::string &settingsFile, bool defaults, QString &note)
+    {
+        if (defaults) {
+            m_private = std::make_unique<PrivateSettingsBuffer>();
+            note = QStringLiteral("Settings: factory defaults");
+            return true;
+        }
+        if (!settingsFile.empty())
+            return FromFile(QString::fromStdString(settingsFile), note);
+        if (SuiteRuns()) {
+            note = QStringLiteral("Settings: those of the running suite (session %1)")
+                       .arg(QString::fromStdString(platform::SessionName()));
+            return true;
+        }
+        vbbuf::DetachVbbufSharing();
+        const QString userFile = QDir(UserFolder()).filePath(
+            runtime::GetShortToolFilename(runtime::tool_controller) + QStringLiteral(".ini"));
+        if (QFileInfo::exists(userFile))
+            return FromFile(userFile, note);
+        m_private = std::make_unique<PrivateSettingsBuffer>();
+        note = QStringLiteral("Settings: factory defaults (no settings file %1)").arg(userFile);
+        return true;
+    }
+
+private:
+    static bool SuiteRuns()
+    {
+        if (!vbbuf::AttachExistingVbbuf())
+            return false;
+        const auto shell = vbbuf::GetShellWnd();
+        return shell != 0 && platform::IsWindow(shell);
+    }
+    bool FromFile(const QString &file, QString &note)
+    {
+        settings::SettingsImage image;
+        if (!ReadOverDefaults("run", file, image))
+            return false;
+        m_private = std::make_unique<PrivateSettingsBuffer>(&image);
+        note = QStringLiteral("Settings: %1").arg(QFileInfo(file).absoluteFilePath());
+        return true;
+    }
+
+    std::unique_ptr<PrivateSettingsBuffer> m_private;
+};
+
 int RunScript(const std::string &script, const std::string &logFile,
-              const std::string &settingsFile)
+              const std::string &settingsFile, bool defaults)
 {
     const QString scriptFile = QString::fromStdString(script);
     if (!QFileInfo(scriptFile).isFile()) {
@@ -117,17 +174,10 @@ int RunScript(const std::string &script, const std::string &logFile,
             return 2;
         }
     }
-    // With a settings file the run uses those settings in a buffer of its own; without one,
-    // the settings of the running suite (or the defaults when none runs).
-    std::unique_ptr<PrivateSettingsBuffer> privateSettings;
-    if (!settingsFile.empty()) {
-        settings::SettingsImage image;
-        if (!ReadOverDefaults("run", QString::fromStdString(settingsFile), image))
-            return 2;
-        privateSettings = std::make_unique<PrivateSettingsBuffer>(&image);
-    } else {
-        vbbuf::SetupVbbufSharing();
-    }
+    RunSettings settings;
+    QString settingsNote;
+    if (!settings.Choose(settingsFile, defaults, settingsNote))
+        return 2;
     engine::Library library;
     batch::ScriptRunner runner(library);
     ProgressBar bar;
@@ -150,6 +200,7 @@ int RunScript(const std::string &script, const std::string &logFile,
             log.flush();
         }
     };
+    line(settingsNote);
     {
         RunSignals handled(runner);
         runner.RunBatchScript(scriptFile, line, [&](int position) { bar.Show(position); });
@@ -167,11 +218,15 @@ void AddRunCommand(CLI::App &app, int &exitCode)
 {
     auto *cmd = app.add_subcommand("run", "Run a batch script headlessly and print its log");
     static std::string script, logFile, settingsFile;
+    static bool defaults = false;
     cmd->add_option("script", script, "The script file")->required();
     cmd->add_option("--log", logFile, "Also write the log to this file");
-    cmd->add_option("--settings", settingsFile,
-                    "Run with the settings of this settings file (read over the defaults)");
-    cmd->callback([&exitCode] { exitCode = RunScript(script, logFile, settingsFile); });
+    auto *file = cmd->add_option("--settings", settingsFile,
+                                 "Run with the settings of this settings file (read over the "
+                                 "defaults); without it, those of the running suite, else your "
+                                 "settings file");
+    cmd->add_flag("--defaults", defaults, "Run with the factory settings")->excludes(file);
+    cmd->callback([&exitCode] { exitCode = RunScript(script, logFile, settingsFile, defaults); });
 }
 
 } // namespace vb::cli
