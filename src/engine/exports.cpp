@@ -474,6 +474,18 @@ std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters)
     return out;
 }
 
+namespace {
+
+// A p value as shown: one below 1e-300 (a double cannot tell it from 0) as "< 1e-300".
+Cell PValueCell(double p)
+{
+    if (p < 1e-300)
+        return std::string("< 1e-300");
+    return p;
+}
+
+} // namespace
+
 std::vector<Table> TablesOf(const KeywordResult &r)
 {
     std::vector<Table> out;
@@ -483,7 +495,7 @@ std::vector<Table> TablesOf(const KeywordResult &r)
     int64_t n = 0;
     for (const auto &e : r.entries)
         t.rows.push_back({++n, e.word, int64_t(e.freq), e.percent, int64_t(e.texts),
-                          int64_t(e.refFreq), e.refPercent, e.keyness, e.p, e.k.logLikelihood,
+                          int64_t(e.refFreq), e.refPercent, e.keyness, PValueCell(e.p), e.k.logLikelihood,
                           e.k.chiSquare, e.k.logRatio, e.k.bic, e.k.percentDiff});
     out.push_back(std::move(t));
     return out;

@@ -25,6 +25,20 @@ double ScoreBelowWhichPExceeds(double maxP)
     return lo * (1 - 1e-9);
 }
 
+// Keeps the first `want` entries of a side sorted strongest first; returns how many of those
+// left out are tied with the last one kept.
+size_t CutKeepingTheFirst(std::vector<KeywordEntry> &entries, size_t want)
+{
+    if (entries.size() <= want)
+        return 0;
+    size_t tied = 0;
+    if (want > 0)
+        while (want + tied < entries.size() && entries[want + tied].keyness == entries[want - 1].keyness)
+            ++tied;
+    entries.resize(want);
+    return tied;
+}
+
 } // namespace
 
 KeywordReference::KeywordReference(const WordListResult &reference)
@@ -126,23 +140,28 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
         for (size_t i = 0; i < m_ids.size(); ++i)
             if (!inStudy[m_ids[i]] && int64_t(m_entryFreq[i]) >= ks.minFreq)
                 consider(reference.entries[i].word, 0, 0, m_entryFreq[i]);
+    // Each side keeps its `want` strongest words; of the words tied at the cut, the
+    // alphabetically first (the header says how many tied words were left out).
     auto order = [](const KeywordEntry &a, const KeywordEntry &b) {
         return a.keyness != b.keyness ? a.keyness > b.keyness : a.word < b.word;
     };
-    std::sort(positiveEntries.begin(), positiveEntries.end(), order);
-    std::sort(negativeEntries.begin(), negativeEntries.end(), order);
+    auto strongestNegativeFirst = [](const KeywordEntry &a, const KeywordEntry &b) {
+        return a.keyness != b.keyness ? a.keyness < b.keyness : a.word < b.word;
+    };
     const size_t want = size_t(std::max(0, ks.maxWanted));
-    if (positiveEntries.size() > want)
-        positiveEntries.resize(want);
-    if (negativeEntries.size() > want)
-        negativeEntries.erase(negativeEntries.begin(), negativeEntries.end() - std::ptrdiff_t(want));
+    std::sort(positiveEntries.begin(), positiveEntries.end(), order);
+    std::sort(negativeEntries.begin(), negativeEntries.end(), strongestNegativeFirst);
+    const size_t tiedPositive = CutKeepingTheFirst(positiveEntries, want);
+    const size_t tiedNegative = CutKeepingTheFirst(negativeEntries, want);
+    std::sort(negativeEntries.begin(), negativeEntries.end(), order);
     out.entries = std::move(positiveEntries);
     out.entries.insert(out.entries.end(), std::make_move_iterator(negativeEntries.begin()),
                        std::make_move_iterator(negativeEntries.end()));
     auto add = [&](const std::string &k, const std::string &v) { out.header.settings.emplace_back(k, v); };
     add("keyness statistic", ks.statistic == 1 ? "chi-square (Pearson, 4-cell, no Yates correction)"
                                                : "log-likelihood (G2, 4-cell contingency table)");
-    add("p value", "upper tail of chi-square with 1 degree of freedom");
+    add("p value", "upper tail of chi-square with 1 degree of freedom; below 1e-300 (beyond "
+                   "what a double holds) shown as \"< 1e-300\"");
     add("log ratio", "log2 of the ratio of relative frequencies, zero frequencies as 0.5");
     add("BIC", "G2 - ln(N1 + N2)");
     add("%DIFF", "(normalised f1 - normalised f2) * 100 / normalised f2, f2 = 0 as 1e-18");
@@ -153,6 +172,9 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
     add("min. frequency", std::to_string(ks.minFreq));
     add("min. percent of texts", std::to_string(ks.minPercentTexts));
     add("max. wanted", std::to_string(ks.maxWanted));
+    add("ties at the max. wanted cut", "alphabetically first kept; left out: " +
+                                           std::to_string(tiedPositive) + " positive, " +
+                                           std::to_string(tiedNegative) + " negative");
     add("negative key words", ks.excludeNegative ? "excluded" : "included");
     add("study tokens", std::to_string(out.studyTokens));
     add("reference tokens", std::to_string(out.referenceTokens));

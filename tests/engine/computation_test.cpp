@@ -1,6 +1,7 @@
 // Word lists, dazazevances, key words, indexes and statistics on small corpora whose counts
 // were worked out by hand.
 #include "engine/compute.h"
+#include "engine/exports.h"
 #include "engine/result_files.h"
 #include "engine/statistics.h"
 #include "engine_test_util.h"
@@ -248,6 +249,40 @@ TEST(KeyWords, AgainstReferenceList)
     study.header.texts = {"a", "b", "c", "d"};
     ComputeKeywords(study, ref, ks, r);
     EXPECT_TRUE(r.entries.empty()); // cat is in 2 of 4 texts
+}
+
+// Words tied at the "max. wanted" cut: the alphabetically first are kept on both sides, and
+// the result's header says so with the number of tied words left out. A p value too small for
+// a double is shown as "< 1e-300", never as 0.
+TEST(KeyWords, TiesAtTheCutAndTinyPValues)
+{
+    WordListResult study, ref;
+    study.overall.tokensUsed = 10000;
+    ref.overall.tokensUsed = 10000;
+    for (const char *w : {"dd", "bb", "cc", "aa"})
+        study.entries.push_back({w, 50, 1, 1, false, ""});
+    study.entries.push_back({"huge", 4000, 1, 1, false, ""});
+    for (const char *w : {"nd", "nb", "nc", "na"})
+        ref.entries.push_back({w, 80, 1, 1, false, ""});
+    KeywordSettings ks;
+    ks.maxWanted = 3;
+    KeywordResult r;
+    ComputeKeywords(study, ref, ks, r);
+    std::vector<std::string> words;
+    for (const auto &e : r.entries)
+        words.push_back(e.word);
+    EXPECT_EQ(words, (std::vector<std::string>{"huge", "aa", "bb", "na", "nb", "nc"}));
+    std::string ties;
+    for (const auto &[k, v] : r.header.settings)
+        if (k == "ties at the max. wanted cut")
+            ties = v;
+    EXPECT_EQ(ties, "alphabetically first kept; left out: 2 positive, 1 negative");
+
+    ASSERT_EQ(r.entries[0].p, 0.0); // beyond the range of a double
+    const Table table = TablesOf(r).at(0);
+    ASSERT_EQ(table.headings.at(8), "P");
+    EXPECT_EQ(std::get<std::string>(table.rows.at(0).at(8)), "< 1e-300");
+    EXPECT_GT(std::get<double>(table.rows.at(1).at(8)), 0.0);
 }
 
 TEST(Index, TokensTypesClustersAndMovingWindow)
