@@ -133,6 +133,7 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     k.minBIC = kr.min_bic;
     k.minLogRatio = kr.min_log_ratio;
     k.excludeNegative = kr.exclude_negative;
+    k.statistic = kr.keyness_statistic == 1 ? 1 : 0;
 
     const auto ir = vbbuf::GetWordlistIndexSettings();
     auto &x = s.index;

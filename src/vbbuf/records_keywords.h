@@ -30,6 +30,9 @@ struct TKeywordsSettingsRec {
     std::int32_t max_compute_link_frequency;
     std::int32_t min_cluster_frequency;
     char16_t sort; // upper-case first letter of the sort, 'B' = by keyness
+    // The keyness statistic, which also gives the p value: 0 log-likelihood, 1 chi-square.
+    // After every other field, so that none of theirs moves.
+    std::uint8_t keyness_statistic;
     bool operator==(const TKeywordsSettingsRec &) const = default;
 };
 static_assert(std::is_trivially_copyable_v<TKeywordsSettingsRec>);

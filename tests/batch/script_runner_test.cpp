@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <climits>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -280,6 +281,29 @@ TEST_F(ScriptRun, KeyWordThresholdsReachTheEngine)
     EXPECT_DOUBLE_EQ(ks.minLogRatio, 0.5);
     EXPECT_DOUBLE_EQ(ks.maxP, 0.001);
     EXPECT_TRUE(ks.excludeNegative);
+}
+
+// The keyness statistic of the key-words settings decides a script's key words too.
+TEST_F(ScriptRun, KeynessStatisticReachesTheEngine)
+{
+    const QString script = QStringLiteral("tallier corpus=\"%1\" output=\"%2\"\n"
+                                          "tallier corpus=\"%3\" output=\"%4\"\n"
+                                          "salient tallier=\"%4\" refcorpus=\"%2\" output=\"%5\"\n")
+                               .arg(P("texts/*.txt"), P("results/all.lst"), P("texts/sample_english.txt"),
+                                    P("results/en.lst"), P("results/en.kws"));
+    auto k = vbbuf::GetKeywordsSettings();
+    EXPECT_EQ(EngineSettingsFromBuffer(2).keywords.statistic, 0); // log-likelihood by default
+    k.keyness_statistic = 1;
+    vbbuf::SetKeywordsSettings(k);
+    EXPECT_EQ(EngineSettingsFromBuffer(2).keywords.statistic, 1);
+    const QStringList log = Run(script);
+    ASSERT_EQ(runner.CommandsFailed(), 0) << log.join('\n').toStdString();
+    engine::KeywordResult kws;
+    std::string error;
+    ASSERT_TRUE(engine::ReadKeywordFile(P("results/en.kws").toStdString(), kws, error)) << error;
+    ASSERT_FALSE(kws.entries.empty());
+    for (const auto &e : kws.entries)
+        EXPECT_DOUBLE_EQ(std::fabs(e.keyness), e.k.chiSquare) << e.word;
 }
 
 TEST_F(ScriptRun, FailuresEndOnlyTheirCommand)
