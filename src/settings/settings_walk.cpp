@@ -336,6 +336,16 @@ QStringList ColourStyleNames()
             QStringLiteral("Black")};
 }
 
+QStringList WordHandlingNames()
+{
+    return {QStringLiteral("normal text"), QStringLiteral("highlighted"), QStringLiteral("tags"),
+            QStringLiteral("search word"), QStringLiteral("main sort word"),
+            QStringLiteral("second sort word"), QStringLiteral("third sort word"),
+            QStringLiteral("context word"), QStringLiteral("deleted"),
+            QStringLiteral("most frequent collocate"), QStringLiteral("viewing texts keywords"),
+            QStringLiteral("viewing texts")};
+}
+
 QStringList WordCloudShapeNames()
 {
     return {QStringLiteral("ellipse"), QStringLiteral("rectangle"), QStringLiteral("diamond")};
@@ -814,10 +824,7 @@ void ColoursSection(Builder &b)
                       c.Put(runtime::ColourToName(v));
               });
     }
-    const char *texts[] = {"normal text",    "highlighted",      "tags",
-                           "search word",    "main sort word",   "second sort word",
-                           "third sort word", "context word",    "deleted",
-                           "most frequent collocate", "viewing texts keywords", "viewing texts"};
+    const QStringList texts = WordHandlingNames();
     for (int k = 0; k < vbbuf::kWordHandlingCount; ++k) {
         b.Add(texts[k], "text colours", QStringLiteral("(the style's colours)"),
               [k](WalkContext &c) {

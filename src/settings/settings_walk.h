@@ -74,6 +74,7 @@ inline constexpr int kMaxSettingValueChars = 65536;
 QString HeaderSectionName();
 QStringList UpdateFrequencyNames(); // frequencies 0..3
 QStringList ColourStyleNames();     // styles 0..
+QStringList WordHandlingNames();    // the coloured list features 0..11, as the settings file names them
 QStringList WordCloudShapeNames();  // shapes 1..3
 QStringList TagTreatmentNames();    // treatments 0..3
 QStringList TagDisplayNames();      // displays 0..

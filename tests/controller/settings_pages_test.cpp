@@ -9,16 +9,21 @@
 #include "controller/tool_window_list.h"
 #include "controller/ui/main_window.h"
 #include "controller/ui/settings_table.h"
+#include "runtime/colours.h"
 #include "runtime/tools.h"
 #include "vbbuf/vbbuf.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,4 +231,69 @@ TEST_F(SettingsPages, EveryControlHasAnAccessibleName)
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
     EXPECT_GT(controls, 150);
+}
+
+TEST_F(SettingsPages, ColoursOfTheChosenFeatureAndTheStyleAreStored)
+{
+    pager->setCurrentIndex(static_cast<int>(MainPage::Colours));
+    auto *features = form->findChild<QListWidget *>(QStringLiteral("ListFeatures"));
+    auto *colour = form->findChild<QComboBox *>(QStringLiteral("ComboColour"));
+    ASSERT_TRUE(features && colour);
+    ASSERT_EQ(features->count(), kWordHandlingCount);
+    EXPECT_EQ(features->item(3)->text(), QStringLiteral("search word"));
+
+    features->setCurrentRow(3);
+    const bool wasBold = GetWordHandling4ColourRecAndTypeface(3).typeface[0] & kBold;
+    colour->setCurrentText(QStringLiteral("red"));
+    emit colour->activated(colour->currentIndex());
+    form->findChild<QAbstractButton *>(QStringLiteral("ButtonBold"))->click();
+    const auto rec = GetWordHandling4ColourRecAndTypeface(3);
+    EXPECT_EQ(rec.colours[0], RGBToColour(255, 0, 0));
+    EXPECT_EQ(GetWordHandling1Colour(3), RGBToColour(255, 0, 0));
+    EXPECT_EQ(bool(rec.typeface[0] & kBold), !wasBold);
+    EXPECT_EQ(features->item(3)->foreground().color(), QColor(Qt::red)); // drawn in its colours
+
+    // The background switch edits the second colour.
+    form->findChild<QAbstractButton *>(QStringLiteral("RadioBackground"))->click();
+    colour->setCurrentText(QStringLiteral("yellow"));
+    emit colour->activated(colour->currentIndex());
+    EXPECT_EQ(GetWordHandling4ColourRecAndTypeface(3).colours[1], RGBToColour(255, 255, 0));
+
+    // Another style gives every colour that style's default.
+    auto *style = form->findChild<QComboBox *>(QStringLiteral("ComboStyle"));
+    style->setCurrentIndex(3);
+    emit style->activated(3);
+    EXPECT_EQ(GetCurrentTMSStyle(), 3);
+    EXPECT_EQ(GetWordHandling1Colour(3), DefaultWordHandling1Colour(3, 3));
+}
+
+TEST_F(SettingsPages, MarginsAreDraggedOnThePagePicture)
+{
+    form->resize(1100, 800);
+    form->show();
+    pager->setCurrentIndex(static_cast<int>(MainPage::Printing));
+    auto *picture = form->findChild<QWidget *>(QStringLiteral("MarginPicture"));
+    auto *left = form->findChild<QDoubleSpinBox *>(QStringLiteral("SpinMarginLeft"));
+    ASSERT_TRUE(picture && left);
+    left->setValue(1.0);
+    QCoreApplication::processEvents();
+    // The left margin line: the leftmost pixel of the dashed lines' colour in the middle rows
+    // (the top and bottom margins run far from them).
+    const QImage image = picture->grab().toImage();
+    const int y = picture->height() / 2;
+    int lineX = -1;
+    for (int x = 0; x < image.width() && lineX < 0; ++x)
+        for (int row = y - 4; row <= y + 4; ++row)
+            if (image.pixelColor(x, row) == QColor(0x30, 0x60, 0xC0)) {
+                lineX = x;
+                break;
+            }
+    ASSERT_GE(lineX, 0);
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(lineX, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(lineX + 30, y),
+        picture->mapToGlobal(QPointF(lineX + 30, y)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &move);
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(lineX + 30, y));
+    EXPECT_GT(left->value(), 1.0);
+    EXPECT_DOUBLE_EQ(GetPrinterRec().prefs.margin_left, left->value());
 }

@@ -281,6 +281,7 @@ bool TFormMainJan2012::BuildSettingsPage(MainPage which, QVBoxLayout *layout)
         return ControllerDialogs().confirm
             && ControllerDialogs().confirm(text, helpContext) == DialogAnswer::Yes;
     };
+    hooks.tellTools = [this](std::uint16_t command) { m_core.TellAllTools(command); };
     hooks.userFolderChanged = [](const QString &from, const QString &to) {
         Q_UNUSED(from);
         settings::CopySettingsFiles(settings::ProgramSettingsFolder(), to);
@@ -331,6 +332,17 @@ void TFormMainJan2012::WireSettingsPageButtons(MainPage which, QWidget *form)
             [this] { m_core.HandleCommand(cmd_adv_advanced_page, tool_controller, 0); });
         // The file associations window is not part of the suite yet.
         button("ButtonAssociate")->setEnabled(false);
+        break;
+    case MainPage::Colours:
+        connect(button("ButtonResetColours"), &QAbstractButton::clicked, this, [this] {
+            if (ControllerDialogs().confirm
+                && ControllerDialogs().confirm(Msgf(Text::OKToDoX, QStringLiteral("reset the colours")),
+                       static_cast<int>(MainPages()[static_cast<std::size_t>(MainPage::Colours)].helpContext))
+                    == DialogAnswer::Yes)
+                ResetColours();
+        });
+        connect(button("ButtonAdvancedColours"), &QAbstractButton::clicked, this,
+            [this] { m_core.HandleCommand(cmd_adv_colours_page, tool_controller, 0); });
         break;
     case MainPage::Folders:
         connect(button("ButtonClearDownloads"), &QAbstractButton::clicked, this, [this] {
@@ -890,6 +902,12 @@ bool TFormMainJan2012::SelectUserLanguage(int index)
 void TFormMainJan2012::ResetColours()
 {
     vbbuf::ResetToDefaultColours();
+    if (const auto &colours = m_settingsPages[static_cast<std::size_t>(MainPage::Colours)];
+        colours && pages_shown[static_cast<std::size_t>(MainPage::Colours)]) {
+        const bool busy = std::exchange(Global_BusySetting_Components, true);
+        colours->Load();
+        Global_BusySetting_Components = busy;
+    }
     m_core.TellAllTools(cmd_colour_style_changed);
 }
 

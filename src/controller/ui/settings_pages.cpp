@@ -3,14 +3,18 @@
 #include "auxiliary/languages.h"
 #include "controller/version.h"
 #include "platform/folders.h"
+#include "runtime/colours.h"
 #include "runtime/globals.h"
+#include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_file.h"
+#include "settings/settings_walk.h"
 #include "vbbuf/vbbuf.h"
 
 #include "ui_page_about.h"
 #include "ui_page_chargrams.h"
+#include "ui_page_colours.h"
 #include "ui_page_concgrams.h"
 #include "ui_page_contexa.h"
 #include "ui_page_folders.h"
@@ -20,12 +24,19 @@
 #include "ui_page_salient.h"
 #include "ui_page_tallier.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -137,8 +148,139 @@ void MainSettingsTable(TSettingsPage &p)
     };
 }
 
+// The page picture of the printing page: the paper in its orientation with the four margins,
+// each of which the user drags; the margin spin boxes follow (and the picture follows them).
+class MarginPicture : public QWidget
+{
+public:
+    explicit MarginPicture(QWidget *form)
+        : QWidget(Child<QWidget>(form, "PaintBoxMargins"))
+        , m_form(form)
+    {
+        setObjectName(QStringLiteral("MarginPicture"));
+        setAccessibleName(QStringLiteral("Margins: drag a margin line to change it"));
+        auto *layout = new QVBoxLayout(parentWidget());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(this);
+        setMouseTracking(true);
+        for (const char *name : kSpins)
+            QObject::connect(Child<QDoubleSpinBox>(form, name), &QDoubleSpinBox::valueChanged, this,
+                [this] { update(); });
+        for (const char *name : { "ComboOrientation", "ComboUnits" })
+            QObject::connect(Child<QComboBox>(form, name), &QComboBox::currentIndexChanged, this,
+                [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRectF paper = Paper();
+        painter.fillRect(paper, Qt::white);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(paper);
+        painter.setPen(QPen(QColor(0x30, 0x60, 0xC0), 1, Qt::DashLine));
+        for (int side = 0; side < 4; ++side)
+            painter.drawLine(MarginLine(side));
+    }
+    void mousePressEvent(QMouseEvent *event) override { m_dragging = SideAt(event->position()); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_dragging < 0) {
+            const int side = SideAt(event->position());
+            setCursor(side < 0 ? Qt::ArrowCursor
+                    : side < 2 ? Qt::SizeHorCursor
+                               : Qt::SizeVerCursor);
+            return;
+        }
+        const QRectF paper = Paper();
+        const QPointF at = event->position();
+        double pixels = 0;
+        switch (m_dragging) {
+        case 0:
+            pixels = at.x() - paper.left();
+            break;
+        case 1:
+            pixels = paper.right() - at.x();
+            break;
+        case 2:
+            pixels = at.y() - paper.top();
+            break;
+        default:
+            pixels = paper.bottom() - at.y();
+            break;
+        }
+        Spin(m_dragging)->setValue(qMax(0.0, pixels / PixelsPerUnit()));
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { m_dragging = -1; }
+
+private:
+    static constexpr const char *kSpins[4]
+        = { "SpinMarginLeft", "SpinMarginRight", "SpinMarginTop", "SpinMarginBottom" };
+
+    QDoubleSpinBox *Spin(int side) const { return Child<QDoubleSpinBox>(m_form, kSpins[side]); }
+    bool Landscape() const
+    {
+        return Child<QComboBox>(m_form, "ComboOrientation")->currentIndex() == 1;
+    }
+    double UnitsPerInch() const
+    {
+        return Child<QComboBox>(m_form, "ComboUnits")->currentIndex() == 0 ? 1.0 : 2.54;
+    }
+    // The paper in inches, as the printer record gives it (A4 when it gives nothing).
+    QSizeF PaperInches() const
+    {
+        const TPrinterRec rec = GetPrinterRec();
+        QSizeF size(rec.page_width_inches > 0 ? rec.page_width_inches : 8.27,
+            rec.page_height_inches > 0 ? rec.page_height_inches : 11.69);
+        return Landscape() ? size.transposed() : size;
+    }
+    QRectF Paper() const
+    {
+        const QSizeF inches = PaperInches();
+        const double scale
+            = qMin((width() - 20) / inches.width(), (height() - 20) / inches.height());
+        const QSizeF size = inches * scale;
+        return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    }
+    double PixelsPerUnit() const
+    {
+        return Paper().width() / PaperInches().width() / UnitsPerInch();
+    }
+    QLineF MarginLine(int side) const
+    {
+        const QRectF r = Paper();
+        const double d = Spin(side)->value() * PixelsPerUnit();
+        switch (side) {
+        case 0:
+            return QLineF(r.left() + d, r.top(), r.left() + d, r.bottom());
+        case 1:
+            return QLineF(r.right() - d, r.top(), r.right() - d, r.bottom());
+        case 2:
+            return QLineF(r.left(), r.top() + d, r.right(), r.top() + d);
+        default:
+            return QLineF(r.left(), r.bottom() - d, r.right(), r.bottom() - d);
+        }
+    }
+    int SideAt(const QPointF &at) const
+    {
+        for (int side = 0; side < 4; ++side) {
+            const QLineF line = MarginLine(side);
+            const bool vertical = side < 2;
+            const double distance = vertical ? qAbs(at.x() - line.x1()) : qAbs(at.y() - line.y1());
+            if (distance <= 5)
+                return side;
+        }
+        return -1;
+    }
+
+    QWidget *m_form;
+    int m_dragging = -1;
+};
+
 void PrintingTable(TSettingsPage &p)
 {
+    new MarginPicture(p.form());
     using P = TPrinterRec;
     p.table()
         .Rows(GetPrinterRec, SetPrinterRec)
@@ -542,6 +684,133 @@ void ChargramsTable(TSettingsPage &p)
         .Field("CheckIncludeDigits", &G::include_digits);
 }
 
+// The colours page: the style chooser, the coloured features and the editor of the chosen one.
+class ColoursPage
+{
+public:
+    ColoursPage(QWidget *form, const TSettingsPageHooks &hooks)
+        : m_form(form)
+        , m_hooks(hooks)
+        , m_features(Child<QListWidget>(form, "ListFeatures"))
+        , m_colour(Child<QComboBox>(form, "ComboColour"))
+        , m_text(Child<QRadioButton>(form, "RadioText"))
+        , m_styles { Child<QAbstractButton>(form, "ButtonBold"),
+            Child<QAbstractButton>(form, "ButtonItalics"),
+            Child<QAbstractButton>(form, "ButtonUnderline"),
+            Child<QAbstractButton>(form, "ButtonStrikeout") }
+    {
+        for (const QString &name : runtime::NamedColourNames()) {
+            QPixmap swatch(16, 16);
+            swatch.fill(ColourToQColor(NameToWebColour(name)));
+            m_colour->addItem(QIcon(swatch), name);
+        }
+        m_text->setChecked(true);
+        auto *style = Child<QComboBox>(form, "ComboStyle");
+        style->clear();
+        style->addItems(settings::ColourStyleNames());
+        QObject::connect(style, &QComboBox::activated, form, [this](int index) {
+            SetCurrentTMSStyle(index);
+            ResetToDefaultColours();
+            Load();
+            Tell(cmd_colour_style_changed);
+        });
+        QObject::connect(
+            m_features, &QListWidget::currentRowChanged, form, [this] { ShowEntry(); });
+        QObject::connect(m_text, &QAbstractButton::toggled, form, [this] { ShowEntry(); });
+        QObject::connect(m_colour, &QComboBox::activated, form, [this] { StoreEntry(); });
+        for (QAbstractButton *b : m_styles)
+            QObject::connect(b, &QAbstractButton::clicked, form, [this] { StoreEntry(); });
+    }
+
+    void Load()
+    {
+        const int row = qMax(0, m_features->currentRow());
+        const QSignalBlocker block(m_features);
+        m_features->clear();
+        const QStringList names = settings::WordHandlingNames();
+        for (int e = 0; e < kWordHandlingCount; ++e) {
+            auto *item = new QListWidgetItem(names.value(e), m_features);
+            Paint(item, e);
+        }
+        m_features->setCurrentRow(row);
+        const QSignalBlocker blockStyle(Child<QComboBox>(m_form, "ComboStyle"));
+        Child<QComboBox>(m_form, "ComboStyle")->setCurrentIndex(GetCurrentTMSStyle());
+        ShowEntry();
+    }
+
+private:
+    static void Paint(QListWidgetItem *item, int entry)
+    {
+        const TWordHandling4Rec rec = GetWordHandling4ColourRecAndTypeface(entry);
+        if (rec.colours[0] != kColourUnset)
+            item->setForeground(ColourToQColor(rec.colours[0]));
+        if (rec.colours[1] != kColourUnset)
+            item->setBackground(ColourToQColor(rec.colours[1]));
+        QFont f = item->font();
+        f.setBold(rec.typeface[0] & kBold);
+        f.setItalic(rec.typeface[0] & kItalics);
+        f.setUnderline(rec.typeface[0] & kUnderline);
+        f.setStrikeOut(rec.typeface[0] & kStrikeout);
+        item->setFont(f);
+    }
+    int Which() const { return m_text->isChecked() ? 0 : 1; }
+
+    void ShowEntry()
+    {
+        const int entry = m_features->currentRow();
+        if (entry < 0)
+            return;
+        const TWordHandling4Rec rec = GetWordHandling4ColourRecAndTypeface(entry);
+        const QSignalBlocker block(m_colour);
+        const QString name = ColourToName(rec.colours[Which()]);
+        if (m_colour->findText(name) < 0)
+            m_colour->addItem(name);
+        m_colour->setCurrentText(name);
+        const std::uint8_t bits[] = { kBold, kItalics, kUnderline, kStrikeout };
+        for (int i = 0; i < 4; ++i)
+            m_styles[static_cast<std::size_t>(i)]->setChecked(rec.typeface[0] & bits[i]);
+    }
+
+    void StoreEntry()
+    {
+        const int entry = m_features->currentRow();
+        if (entry < 0)
+            return;
+        TWordHandling4Rec rec = GetWordHandling4ColourRecAndTypeface(entry);
+        const TColor colour = NameToWebColour(m_colour->currentText(), rec.colours[Which()]);
+        rec.colours[Which()] = colour;
+        const std::uint8_t bits[] = { kBold, kItalics, kUnderline, kStrikeout };
+        rec.typeface[0] = 0;
+        for (int i = 0; i < 4; ++i)
+            if (m_styles[static_cast<std::size_t>(i)]->isChecked())
+                rec.typeface[0] |= bits[i];
+        SetWordHandling4ColourRecAndTypeface(entry, rec);
+        if (Which() == 0)
+            SetWordHandling1Colour(entry, colour);
+        Paint(m_features->item(entry), entry);
+        Tell(cmd_settings_changed);
+    }
+
+    void Tell(std::uint16_t command)
+    {
+        if (m_hooks.tellTools)
+            m_hooks.tellTools(command);
+    }
+
+    QWidget *m_form;
+    TSettingsPageHooks m_hooks;
+    QListWidget *m_features;
+    QComboBox *m_colour;
+    QRadioButton *m_text;
+    std::array<QAbstractButton *, 4> m_styles;
+};
+
+void ColoursPageSetUp(TSettingsPage &p, const TSettingsPageHooks &hooks)
+{
+    auto page = std::make_shared<ColoursPage>(p.form(), hooks);
+    p.afterLoad = [page] { page->Load(); };
+}
+
 QString Megabytes(unsigned long long bytes)
 {
     return QStringLiteral("%1 MB").arg(bytes / (1024ull * 1024ull));
@@ -587,6 +856,9 @@ std::unique_ptr<TSettingsPage> MakeSettingsPage(
     case MainPage::Printing:
         form = SetUp<Ui::PagePrinting>(parent);
         break;
+    case MainPage::Colours:
+        form = SetUp<Ui::PageColours>(parent);
+        break;
     case MainPage::Folders:
         form = SetUp<Ui::PageFolders>(parent);
         break;
@@ -621,6 +893,9 @@ std::unique_ptr<TSettingsPage> MakeSettingsPage(
         break;
     case MainPage::Printing:
         PrintingTable(*p);
+        break;
+    case MainPage::Colours:
+        ColoursPageSetUp(*p, hooks);
         break;
     case MainPage::Folders:
         FoldersTable(*p, hooks);

@@ -21,6 +21,8 @@ struct TSettingsPageHooks {
     std::function<bool(const QString &text, int helpContext)> confirm;
     // The user folder was changed to another existing folder.
     std::function<void(const QString &from, const QString &to)> userFolderChanged;
+    // Tells every open tool a command (233 settings changed, 703 colour style changed).
+    std::function<void(std::uint16_t command)> tellTools;
 };
 
 class TSettingsPage
@@ -54,7 +56,7 @@ private:
 };
 
 // Makes the form of `page` inside `parent` with its table; null for pages without settings
-// (previous results, utilities, colours).
+// (previous results, utilities).
 std::unique_ptr<TSettingsPage> MakeSettingsPage(
     MainPage page, QWidget *parent, const TSettingsPageHooks &hooks);
 
