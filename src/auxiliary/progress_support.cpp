@@ -39,6 +39,11 @@ std::int64_t &startMs()
 
 } // namespace
 
+std::int64_t TimingClockMs()
+{
+    return nowMs();
+}
+
 void StartTiming()
 {
     startMs() = nowMs();
@@ -90,9 +95,13 @@ std::optional<MemoryStatus> GetGlobalMemory()
 
 QString MessageOfEstimatedTimeRemaining(int done, int outOf)
 {
+    return MessageOfEstimatedTimeRemaining(done, outOf, SecondsSinceGlobalStartTime());
+}
+
+QString MessageOfEstimatedTimeRemaining(int done, int outOf, double elapsed)
+{
     if (done <= 0 || outOf <= 0)
         return {};
-    const double elapsed = SecondsSinceGlobalStartTime();
     const double left = done >= outOf ? 0.0 : elapsed * (outOf - done) / done;
     const auto seconds = static_cast<long long>(std::llround(left));
     const QString text = QStringLiteral("%1:%2:%3")

@@ -58,12 +58,18 @@ TProgressWindowLogic::Hooks TProgressWindowLogic::Hooks::Default()
                 w->activateWindow();
             }
     };
+    h.startTiming = [] { StartTiming(); };
+    h.secondsSinceStart = [] { return SecondsSinceGlobalStartTime(); };
     return h;
 }
 
 TProgressWindowLogic::TProgressWindowLogic(Hooks hooks)
     : m_hooks(std::move(hooks))
 {
+    if (!m_hooks.startTiming)
+        m_hooks.startTiming = [] { StartTiming(); };
+    if (!m_hooks.secondsSinceStart)
+        m_hooks.secondsSinceStart = [] { return SecondsSinceGlobalStartTime(); };
 }
 
 void TProgressWindowLogic::RegisterWindow(std::uint32_t window)
@@ -80,14 +86,15 @@ void TProgressWindowLogic::refreshMemory()
 
 void TProgressWindowLogic::timeToGo()
 {
-    if (SecondsSinceGlobalStartTime() > 90.0)
-        state.finishTime
-            = MessageOfEstimatedTimeRemaining(m_hooks.getProgressParams().overall_percent, 100);
+    const double seconds = m_hooks.secondsSinceStart();
+    if (seconds > 90.0)
+        state.finishTime = MessageOfEstimatedTimeRemaining(
+            m_hooks.getProgressParams().overall_percent, 100, seconds);
 }
 
 void TProgressWindowLogic::speed()
 {
-    const auto seconds = static_cast<long long>(SecondsSinceGlobalStartTime());
+    const auto seconds = static_cast<long long>(m_hooks.secondsSinceStart());
     if (seconds <= 5)
         return;
     const float s = static_cast<float>(
@@ -102,7 +109,7 @@ void TProgressWindowLogic::start(std::uint32_t wParam, std::uint32_t lParam)
 {
     m_startWParam = wParam;
     m_sender = lParam;
-    StartTiming();
+    m_hooks.startTiming();
     state.longMessage.clear();
     state.finishTime.clear();
     state.shortMessage.clear();

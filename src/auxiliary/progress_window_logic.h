@@ -45,6 +45,10 @@ public:
             std::uint32_t window, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)>
             post;
         std::function<void()> bringApplicationToFront;
+        // The start time of the task and the seconds since it; the shared start time by
+        // default. A window that shows several tasks at once gives each its own clock.
+        std::function<void()> startTiming;
+        std::function<double()> secondsSinceStart;
         static Hooks Default();
     };
 

@@ -5,8 +5,15 @@
 // through these slots; a part that builds such a window fills its slots when the window is
 // made. An empty slot means the window does not exist.
 
+#include "auxiliary/progress.h"
+
 #include <cstdint>
 #include <functional>
+
+namespace vb::auxiliary
+{
+class TFormProgress;
+}
 
 namespace vb::controller
 {
@@ -41,6 +48,16 @@ struct TLaterWindows {
     std::function<void()> createProgress; // made at start after the main window
 };
 
+// The program's slots; the progress window's creation slot is filled from the start.
 TLaterWindows &LaterWindows();
+
+// The progress window made by `createProgress` (null before, and after it went). It goes
+// with the application's event loop, or with DestroyProgressWindow.
+auxiliary::TFormProgress *ProgressWindow();
+void DestroyProgressWindow();
+
+// Progress reporting for the Controller's own long tasks: what they report reaches the
+// progress window; while there is none they are not shown.
+auxiliary::ProgressEnvironment ControllerProgressEnvironment();
 
 } // namespace vb::controller

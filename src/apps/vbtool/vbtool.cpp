@@ -1,5 +1,6 @@
 #include "vbtool.h"
 
+#include "auxiliary/progress.h"
 #include "platform/window_messages.h"
 #include "runtime/globals.h"
 #include "runtime/messages.h"
@@ -9,6 +10,7 @@
 #include "vbbuf/vbbuf.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,8 +20,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,6 +86,16 @@ Options ParseOptions(const QString &programName, const QStringList &arguments)
                 o.error = QStringLiteral("--exit-after takes seconds");
                 break;
             }
+        } else if (a == QLatin1String("--report-progress")) {
+            if (!value(v))
+                break;
+            bool ok = false;
+            o.reportProgress = v.toDouble(&ok);
+            if (!ok || o.reportProgress <= 0 || o.reportProgress > 86400) {
+                o.error = QStringLiteral(
+                    "--report-progress takes seconds (more than 0, at most 86400)");
+                break;
+            }
         } else if (a == QLatin1String("--no-announce")) {
             o.noAnnounce = true;
         } else if (a == QLatin1String("--log")) {
@@ -137,6 +151,8 @@ public:
             vbbuf::SetMyTempFilename(*m_o.file);
         for (std::uint16_t code : m_o.sends)
             vbbuf::SendCommandToShell(code);
+        if (m_o.reportProgress > 0)
+            StartTask();
         if (m_o.noAnnounce && !m_o.exitAfterGiven)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit); // a one-shot sender
         else if (m_o.exitAfter >= 0)
@@ -147,6 +163,8 @@ public:
 
     void Stop()
     {
+        if (m_taskTimer.isActive())
+            EndTask(QStringLiteral("progress ended with the tool"));
         if (!m_o.noAnnounce) {
             vbbuf::UnSetWnd(m_o.tool, m_window.id());
             vbbuf::PostClosingNoticeToShell();
@@ -189,6 +207,60 @@ private:
         m_widget.resize(360, 320);
         if (!m_o.noAnnounce)
             m_widget.show();
+    }
+
+    // A stand-in long task of --report-progress seconds over kTaskFiles "files", reported
+    // as a real tool reports: the progress block in the shared settings and tool messages to
+    // the Controller. 6120 ends it at the end of the current file, 6121 and 6122 at once.
+    static constexpr int kTaskFiles = 4;
+    static constexpr int kTaskStepMs = 100;
+    static constexpr double kStandInWordsPerSecond = 250000.0;
+
+    void StartTask()
+    {
+        m_progress = std::make_unique<auxiliary::TProgressClass>();
+        m_progress->ClearAllAndShow(m_widget.geometry().center(), auxiliary::AtShell);
+        m_progress->ProgressLongMessage(
+            QStringLiteral("stand-in task of %1 seconds").arg(m_o.reportProgress));
+        m_file = -1;
+        m_stopRequest = 0;
+        m_taskClock.start();
+        connect(&m_taskTimer, &QTimer::timeout, this, [this] { TaskStep(); });
+        m_taskTimer.start(kTaskStepMs);
+        Log(QStringLiteral("progress started %1").arg(m_o.reportProgress));
+    }
+
+    void TaskStep()
+    {
+        const double elapsed = static_cast<double>(m_taskClock.elapsed()) / 1000.0;
+        const double perFile = m_o.reportProgress / kTaskFiles;
+        const int file = std::min(kTaskFiles - 1, static_cast<int>(elapsed / perFile));
+        if (m_stopRequest == cmd_stop_asap || m_stopRequest == cmd_panic_stop
+            || (m_stopRequest == cmd_stop_at_end_of_file && m_file >= 0 && file != m_file)) {
+            EndTask(QStringLiteral("progress stopped %1").arg(m_stopRequest));
+            return;
+        }
+        if (elapsed >= m_o.reportProgress) {
+            m_progress->OverallPercent(100);
+            EndTask(QStringLiteral("progress done"));
+            return;
+        }
+        if (file != m_file) {
+            m_file = file;
+            m_progress->ProgressShortMessageOutOf(
+                QStringLiteral("text %1 of %2").arg(file + 1).arg(kTaskFiles), 0, 1);
+        }
+        m_progress->ThisPercent(static_cast<int>((elapsed - file * perFile) * 100 / perFile));
+        m_progress->OverallPercent(static_cast<int>(elapsed * 100 / m_o.reportProgress));
+        m_progress->RunningWords(static_cast<int>(elapsed * kStandInWordsPerSecond));
+    }
+
+    void EndTask(const QString &logLine)
+    {
+        m_taskTimer.stop();
+        if (m_progress)
+            m_progress->Hide();
+        Log(logLine);
     }
 
     void ReadChosenTexts()
@@ -244,6 +316,8 @@ private:
         case cmd_stop_asap:
         case cmd_panic_stop:
             m_status->setText(QStringLiteral("stopped (%1)").arg(c.command));
+            if (m_taskTimer.isActive() && m_stopRequest == 0)
+                m_stopRequest = c.command; // acted on at the next step of the task
             break;
         default:
             break;
@@ -256,6 +330,11 @@ private:
     QListWidget *m_texts = nullptr;
     QListWidget *m_messages = nullptr;
     QLabel *m_status = nullptr;
+    std::unique_ptr<auxiliary::TProgressClass> m_progress;
+    QTimer m_taskTimer;
+    QElapsedTimer m_taskClock;
+    int m_file = -1;
+    std::uint16_t m_stopRequest = 0;
 };
 
 } // namespace
@@ -274,7 +353,8 @@ int Run(int argc, char **argv)
     if (!o.error.isEmpty()) {
         std::fprintf(stderr,
             "vbtool: %s\nusage: vbtool [--tool N] [--send CODE]... [--file NAME] "
-            "[--exit-after SECONDS] [--no-announce] [--log FILE] [PARAMETERS]\n",
+            "[--exit-after SECONDS] [--no-announce] [--log FILE] [--report-progress SECONDS] "
+            "[PARAMETERS]\n",
             qPrintable(o.error));
         return 2;
     }

@@ -18,6 +18,7 @@ struct Options {
     bool exitAfterGiven = false; // on the command line
     bool noAnnounce = false; // --no-announce
     QString log; // --log FILE (or VBTOOL_LOG)
+    double reportProgress = -1; // --report-progress SECONDS (< 0: no task)
     QStringList parameters; // everything else: the request the tool was started with
     QString error; // a usage error
 };
