@@ -11,6 +11,9 @@ mkdir -p "$work/texts" "$work/results/per_text"
 cp "$root"/data/sample_*.txt "$work/texts/" 2>/dev/null || true
 # Only the three sample texts, not the sample lists that share the prefix.
 rm -f "$work"/texts/sample_*list*.txt
+# A reference text of another genre, for the key words of the English sample.
+mkdir -p "$work/reference"
+cp "$root/data/reference_english.txt" "$work/reference/"
 cp "$root/data/scripts/sample_script.txt" "$work/"
 export VERBARIUM_SESSION=${VERBARIUM_SESSION:-make-run}
 cd "$work"
