@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench fuzz install clean
+.PHONY: all deps configure build run test bench fuzz install package clean
 
 all: build
 
@@ -38,6 +38,11 @@ fuzz: deps
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package $(BUILD)/verbarium7_<version>_<arch>.deb (CPack; dependencies from
+# dpkg-shlibdeps). packaging/check-install.sh --deb FILE checks it as CI does.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz

@@ -9,6 +9,7 @@ packages=(
   libicu-dev libzip-dev zip unzip libsimpleini-dev libcli11-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth shared-mime-info xdg-utils python3
+  dpkg-dev fakeroot lintian desktop-file-utils appstream zsh fish
 )
 
 # Benchmarks compare the engine with tools a corpus linguist would otherwise use.

@@ -1,5 +1,5 @@
 // verbarium: the suite's command-line companion.
-#include "commands.h"
+#include "command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -20,15 +20,10 @@ int main(int argc, char **argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    CLI::App cli{"Verbarium Tools command line"};
+    CLI::App cli{vb::cli::kCommandLineDescription};
     cli.require_subcommand(1);
     int exitCode = 0;
-    vb::cli::AddStatusCommand(cli, exitCode);
-    vb::cli::AddSettingsCommand(cli, exitCode);
-    vb::cli::AddTextsCommand(cli, exitCode);
-    vb::cli::AddTagsCommand(cli, exitCode);
-    vb::cli::AddPlotCommand(cli, exitCode);
-    vb::cli::AddRunCommand(cli, exitCode);
+    vb::cli::AddAllCommands(cli, exitCode);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
