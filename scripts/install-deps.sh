@@ -9,8 +9,11 @@ packages=(
   libicu-dev libzip-dev zip unzip libsimpleini-dev libcli11-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth shared-mime-info xdg-utils python3
-  dpkg-dev fakeroot lintian desktop-file-utils appstream zsh fish
 )
+
+# make package and its checks: dependencies of the package (dpkg-shlibdeps), lintian, the
+# validators of desktop entries and AppStream metainfo, and the shells whose completions we ship.
+packages+=(dpkg-dev lintian desktop-file-utils appstream zsh fish)
 
 # Benchmarks compare the engine with tools a corpus linguist would otherwise use.
 if [ "${1:-}" = "--bench" ]; then
