@@ -3,6 +3,7 @@
 #include "batch/script_runner.h"
 #include "batch/settings_bridge.h"
 #include "engine/result_files.h"
+#include "platform/window_messages.h"
 #include "runtime/globals.h"
 #include "runtime/texts.h"
 #include "test_session.h"
@@ -525,6 +526,18 @@ TEST_F(ScriptRun, CommandLineReadsTheUsersSettingsFile)
     EXPECT_FALSE(hasShortWords());
     EXPECT_EQ(run({"--defaults"}), "Settings: factory defaults");
     EXPECT_TRUE(hasShortWords());
+
+    // A Controller runs in the session: its settings are used.
+    ASSERT_TRUE(QFile::remove(userFile));
+    platform::MessageWindow shell;
+    ASSERT_TRUE(shell.isValid()) << shell.errorString().toStdString();
+    vbbuf::SetShellWnd(shell.id());
+    auto wl = vbbuf::GetWordlistSettings();
+    wl.min_word_length = 4;
+    vbbuf::SetWordlistSettings(wl);
+    EXPECT_EQ(run({}), ("Settings: those of the running suite (session " + m_session.name() + ")").toStdString());
+    EXPECT_FALSE(hasShortWords());
+    vbbuf::SetShellWnd(0);
 }
 
 TEST_F(ScriptRun, CommandLineExitCodes)
