@@ -77,6 +77,12 @@ void Collect(const Command &c, std::vector<const Command *> &out)
 
 } // namespace
 
+bool CommandOption::takesNumber() const
+{
+    return valueLabel == "INT" || valueLabel == "UINT" || valueLabel == "FLOAT"
+        || valueLabel == "NUMBER";
+}
+
 std::string CommandOption::displayName() const
 {
     if (positional())

@@ -25,6 +25,8 @@ struct CommandOption {
 
     bool positional() const { return !positionalName.empty(); }
     bool takesValue() const { return !valueLabel.empty(); }
+    // A number, not a file name: completion offers nothing.
+    bool takesNumber() const;
     // "--log", "-h"; the first long name, else the first short one.
     std::string displayName() const;
     // Every name with its dashes.

@@ -40,16 +40,20 @@ size_t PositionalCount(const Command &c)
 
 std::string BashNode(const Command &c)
 {
-    std::vector<std::string> subs, opts, valueOpts;
+    std::vector<std::string> subs, opts, valueOpts, numberOpts;
     for (const Command &s : c.subcommands)
         subs.push_back(s.name);
     for (const CommandOption &o : c.options)
-        for (const std::string &n : o.dashedNames())
+        for (const std::string &n : o.dashedNames()) {
             (o.takesValue() ? valueOpts : opts).push_back(n);
+            if (o.takesNumber())
+                numberOpts.push_back(n);
+        }
     std::vector<std::string> all = opts;
     all.insert(all.end(), valueOpts.begin(), valueOpts.end());
     return "        " + SingleQuoted(PathKey(c)) + ")\n            subs=" + SingleQuoted(Join(subs))
         + " opts=" + SingleQuoted(Join(all)) + " valopts=" + SingleQuoted(Join(valueOpts))
+        + " numopts=" + SingleQuoted(Join(numberOpts))
         + " args=" + std::to_string(PositionalCount(c)) + " ;;\n";
 }
 
@@ -72,7 +76,7 @@ const char *kBashMain = R"(
 _@P@()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local path="" word i positional=0 subs opts valopts args choices
+    local path="" word i positional=0 subs opts valopts numopts args choices
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         _@P@_node "$path"
@@ -87,7 +91,9 @@ _@P@()
     done
     _@P@_node "$path"
     COMPREPLY=()
-    if [[ " $valopts " == *" $prev "* ]]; then
+    if [[ " $numopts " == *" $prev "* ]]; then
+        return
+    elif [[ " $valopts " == *" $prev "* ]]; then
         choices=$(_@P@_choices "$path|$prev")
     elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$opts" -- "$cur")
@@ -138,7 +144,7 @@ std::string ZshAction(const CommandOption &o)
 {
     if (!o.choices.empty())
         return "(" + Join(o.choices) + ")";
-    return "_files";
+    return o.takesNumber() ? " " : "_files";
 }
 
 std::string ZshOptionSpec(const CommandOption &o)
@@ -214,8 +220,12 @@ std::string FishLines(const Command &c, const std::string &program)
             s += " -l " + l;
         for (const std::string &n : o.shortNames)
             s += " -s " + n;
-        if (o.takesValue())
-            s += o.choices.empty() ? " -r -F" : " -x -a " + SingleQuoted(Join(o.choices));
+        if (!o.choices.empty())
+            s += " -x -a " + SingleQuoted(Join(o.choices));
+        else if (o.takesNumber())
+            s += " -x";
+        else if (o.takesValue())
+            s += " -r -F";
         s += " -d " + SingleQuoted(o.description) + "\n";
     }
     for (const CommandOption &p : c.positionals)
@@ -229,12 +239,13 @@ std::string FishLines(const Command &c, const std::string &program)
 std::string BashCompletion(const Command &root)
 {
     std::string s = "# bash completion for " + root.name + "\n" + kGenerated + "\n";
-    s += "# _" + root.name + "_node PATH: the subcommands, options, options taking a value and\n"
-         "# number of arguments of the command PATH (the words after the program's name).\n";
+    s += "# _" + root.name + "_node PATH: the subcommands, options, options taking a value, options\n"
+         "# taking a number and number of arguments of the command PATH (the words after the\n"
+         "# program's name).\n";
     s += "_" + root.name + "_node()\n{\n    case $1 in\n";
     for (const Command *c : AllCommands(root))
         s += BashNode(*c);
-    s += "        *) subs='' opts='' valopts='' args=0 ;;\n    esac\n}\n\n";
+    s += "        *) subs='' opts='' valopts='' numopts='' args=0 ;;\n    esac\n}\n\n";
     s += "# _" + root.name + "_choices 'PATH|OPTION' or 'PATH|#N' (the Nth argument): the values\n"
          "# it allows, when it names them.\n";
     s += "_" + root.name + "_choices()\n{\n    case $1 in\n";
