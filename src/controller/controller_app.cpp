@@ -17,6 +17,7 @@
 #include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
+#include "settings/settings_file.h"
 #include "settings/settings_persistence.h"
 #include "vbbuf/vbbuf.h"
 
@@ -190,6 +191,10 @@ int RunController(int argc, char **argv)
     QApplication::setApplicationDisplayName(VerbariumControllerCaption());
     QGuiApplication::setDesktopFileName(QStringLiteral("verbarium7"));
     settings::SetPersistenceDialogs(PersistenceMessageBoxes());
+    settings::SetFailedToFindIniHandler([](const QString &path) {
+        if (ControllerDialogs().notice)
+            ControllerDialogs().notice(Msgf(Text::FailedToFindIni, path));
+    });
     // 5
     const QString iniFolder = settings::Get_Ini_Folder();
     // 6

@@ -136,6 +136,8 @@ TEST_F(SettingsPages, EveryPageStoresWhatItsControlsShow)
             [] { return GetConc_SW_TXT_Marker() == QLatin1String("**"); } },
         { MainPage::Salient, "ComboPValue", QStringLiteral("0.001"),
             [] { return GetKeywordsSettings().max_p == 0.001; } },
+        { MainPage::Salient, "ComboKeynessStatistic", 1,
+            [] { return GetKeywordsSettings().keyness_statistic == 1; } },
         { MainPage::Salient, "SpinMinBIC", 3.5,
             [] { return GetKeywordsSettings().min_bic == 3.5; } },
         { MainPage::Salient, "SpinDbMinStrength", 42,

@@ -12,7 +12,10 @@
 #include "controller/ui/main_window.h"
 #include "runtime/tools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTabBar>
+#include <QTextStream>
 #include <QProcess>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>

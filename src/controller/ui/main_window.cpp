@@ -5,6 +5,8 @@
 #include "auxiliary/update_check.h"
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
+#include "controller/ui/help_window.h"
+#include "controller/ui/main_menu.h"
 #include "controller/history_model.h"
 #include "controller/later_windows.h"
 #include "controller/menu_catalogue.h"
@@ -21,6 +23,7 @@
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_file.h"
+#include "settings/settings_image.h"
 #include "settings/settings_persistence.h"
 #include "vbbuf/vbbuf.h"
 
@@ -29,6 +32,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -43,6 +47,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -151,7 +156,116 @@ void TFormMainJan2012::BuildControls()
     setCentralWidget(central);
     BuildStatusBar();
     BuildPopupMenu();
+    BuildMainMenu();
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { ShowContextHelp(QApplication::focusWidget()); });
     resize(900, 600);
+}
+
+void TFormMainJan2012::BuildMainMenu()
+{
+    if (!m_dataModule)
+        return;
+    auto page = [this](MainPage p) { return [this, p] { ShowPage(p); }; };
+    auto command = [this](std::uint16_t c) {
+        return [this, c] { m_core.HandleCommand(c, tool_controller, 0); };
+    };
+    auto start = [this](int tool) { return [this, tool] { m_core.StartToolFromButton(tool); }; };
+    auto launch = [this](int tool) { return [this, tool] { m_core.LaunchTool(tool); }; };
+    TMainMenuBar::Handlers handlers {
+        { 1, [this] { SaveAllSettingsClick(); } },
+        { 78, [this] { SaveAllSettingsClick(); } },
+        { 91, [] {} }, // "Exit" does nothing in the Controller
+        { 51, start(tool_tallier) },
+        { 50, start(tool_contexa) },
+        { 49, start(tool_salient) },
+        { 59, launch(tool_concgrams) },
+        { 69, command(cmd_choose_texts) },
+        { 60, page(MainPage::Colours) },
+        { 61, page(MainPage::Languages) },
+        { 62, page(MainPage::Languages) },
+        { 63, page(MainPage::Folders) },
+        { 64, command(cmd_adv_tags_page) },
+        { 65, command(cmd_adv_lists_page_1330) },
+        { 66, command(cmd_adv_lists_page_1330) },
+        { 70, command(cmd_adv_lists_page_1330) },
+        { 72, command(cmd_adv_index_page) },
+        { 77, command(cmd_adv_advanced_page) },
+        { 194, launch(tool_viewer) },
+        { 196, launch(tool_chargrams) },
+        { 197, launch(tool_filesviewer) },
+        { 199, launch(tool_languages) },
+        { 80, [this] { ToggleStartupOption(&vbbuf::TStartupOptionsRec::show_statusbar, 80); } },
+        { 81, [this] { ToggleStartupOption(&vbbuf::TStartupOptionsRec::show_toolbar, 81); } },
+        { 103, [this] { ShowContextHelp(QApplication::focusWidget()); } },
+        { 141, [this] { ShowHelp(kDefaultHelpContext); } },
+        { 143, [this] { UtilityPanelClick(UtilityTagOfTool(tool_versioncheck)); } },
+        { 145, page(MainPage::About) },
+    };
+    m_mainMenu = new TMainMenuBar(*m_dataModule, std::move(handlers), this);
+    setMenuBar(m_mainMenu);
+}
+
+void TFormMainJan2012::ToggleStartupOption(bool vbbuf::TStartupOptionsRec::*option, int tag)
+{
+    auto options = vbbuf::GetStartupOptions();
+    options.*option = !(options.*option);
+    vbbuf::SetStartupOptions(options);
+    vbbuf::SetMenuItemChecked(tag, options.*option);
+    if (TMenuItem *item = m_dataModule->ItemByTag(tag))
+        item->checked = options.*option;
+    m_mainMenu->Refresh();
+    m_core.TellAllTools(cmd_settings_changed);
+}
+
+void TFormMainJan2012::InstallMenuHooks()
+{
+    if (!m_dataModule)
+        return;
+    settings::MenuHooks hooks;
+    hooks.currentRightClickActions = [this] { return RightClickActionsText(*m_dataModule); };
+    hooks.currentMenuShortcuts = [this] { return MenuShortcutsText(*m_dataModule); };
+    hooks.applyRightClickActions = [this](const QString &text) {
+        m_dataModule->SetRightClickMenuItems(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
+        BuildPopupMenu();
+    };
+    hooks.applyMenuShortcuts = [this](const QString &text) {
+        ApplyMenuShortcutsText(*m_dataModule, text);
+        if (m_mainMenu)
+            m_mainMenu->Refresh();
+    };
+    hooks.checkMenuItem = [this](int tag, bool on) {
+        vbbuf::SetMenuItemChecked(tag, on);
+        if (TMenuItem *item = m_dataModule->ItemByTag(tag))
+            item->checked = on;
+        if (m_mainMenu)
+            m_mainMenu->Refresh();
+    };
+    settings::SetMenuHooks(std::move(hooks));
+}
+
+void TFormMainJan2012::ShowContextHelp(const QWidget *widget)
+{
+    ShowHelp(THelpRouter::GetTheBestHelpContext(0, widget ? widget : this));
+}
+
+bool TFormMainJan2012::ShowHelp(int context)
+{
+    // Local pages show in the suite's help window, web help in the desktop's browser.
+    THelpRouter router(vbbuf::GetHelpfilename(), QString(), [this](const QUrl &url) {
+        if (!url.isLocalFile())
+            return QDesktopServices::openUrl(url);
+        HelpWindow().ShowPage(url);
+        return true;
+    });
+    return router.HandleAHelpFileChoice(context);
+}
+
+THelpWindow &TFormMainJan2012::HelpWindow()
+{
+    if (!m_helpWindow)
+        m_helpWindow = new THelpWindow(vbbuf::GetHelpfilename(), this);
+    return *m_helpWindow;
 }
 
 void TFormMainJan2012::BuildToolButtons(QWidget *parent)
@@ -219,6 +333,7 @@ void TFormMainJan2012::BuildPager()
             m_historyGrid->setObjectName(QStringLiteral("GridHistory"));
             m_historyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
             m_historyGrid->horizontalHeader()->setStretchLastSection(true);
+            m_historyGrid->verticalHeader()->hide();
             layout->addWidget(m_historyTabs);
             layout->addWidget(m_historyGrid, 1);
             connect(m_historyGrid, &QTableView::doubleClicked, this,
@@ -398,8 +513,17 @@ void TFormMainJan2012::BuildStatusBar()
 
 void TFormMainJan2012::BuildPopupMenu()
 {
-    m_popupMenu = new QMenu(this);
-    m_popupMenu->setObjectName(QStringLiteral("PopupMenuMain"));
+    if (!m_popupMenu) {
+        m_popupMenu = new QMenu(this);
+        m_popupMenu->setObjectName(QStringLiteral("PopupMenuMain"));
+    }
+    m_popupMenu->clear();
+    auto *contextHelp = m_popupMenu->addAction(QStringLiteral("Context help"));
+    contextHelp->setObjectName(QStringLiteral("ContextHelp"));
+    connect(contextHelp, &QAction::triggered, this, [this] {
+        ShowContextHelp(QApplication::widgetAt(m_popupMenu->pos()));
+    });
+    m_popupMenu->addSeparator();
     if (m_dataModule) {
         auto &items = m_dataModule->PopupMenuItems;
         for (int i = 0; i < items.Count(); ++i) {
@@ -439,6 +563,7 @@ void TFormMainJan2012::FormCreate()
     m_created = true;
     pages_shown.fill(false);
     sayings.clear();
+    InstallMenuHooks();
     m_history = std::make_unique<THistoryList>(vbbuf::GetUserReadWriteFolder());
     AddToLogFile(QStringLiteral("creating main form 1"));
     for (auto *p : m_statusPanels)
@@ -588,8 +713,17 @@ void TFormMainJan2012::InitialiseController()
     last_history_file = m_history->last_history_file;
     if (options.remember_screen_position && loaded.left && loaded.top)
         move(*loaded.left, *loaded.top);
+    m_historySpeed = loaded.speed.value_or(0);
     m_historyModel = new THistoryModel(*m_history, this);
     m_historyGrid->setModel(m_historyModel);
+    m_historyModel->ShowLoadedHistory();
+    // A click on a column header sorts the shown category by it (descending, as the list keeps
+    // it); the sort indicator is not kept, so that every click sorts again.
+    m_historyGrid->horizontalHeader()->setSectionsClickable(true);
+    connect(m_historyGrid->horizontalHeader(), &QHeaderView::sectionClicked, m_historyModel,
+        [this](int column) { m_historyModel->sort(column); });
+    m_historyGrid->viewport()->installEventFilter(this);
+    SizeHistoryColumns();
     connect(m_historyTabs, &QTabBar::currentChanged, m_historyModel, &THistoryModel::ShowCategory);
     // 26
     if (!options.remember_screen_position && screen)
@@ -932,6 +1066,23 @@ void TFormMainJan2012::ResultsSaved(const QString &name)
     }
 }
 
+void TFormMainJan2012::SizeHistoryColumns()
+{
+    if (!m_historyGrid || !m_historyModel)
+        return;
+    const int width = m_historyGrid->viewport()->width();
+    for (int column = 0; column < 2; ++column)
+        m_historyGrid->setColumnWidth(
+            column, width * THistoryModel::ColumnWidthPercent(column) / 100);
+}
+
+bool TFormMainJan2012::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_historyGrid && watched == m_historyGrid->viewport() && event->type() == QEvent::Resize)
+        SizeHistoryColumns();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFormMainJan2012::HistoryDoubleClick(const QModelIndex &index)
 {
     if (!m_historyModel)
@@ -999,7 +1150,9 @@ void TFormMainJan2012::closeEvent(QCloseEvent *event)
         HistoryWindowState state;
         state.rememberScreenPosition = vbbuf::GetStartupOptions().remember_screen_position;
         state.position = geometry();
-        if (LaterWindows().progressSpeed)
+        // The speed figure read at start is kept unless this run measured one.
+        state.speed = m_historySpeed;
+        if (LaterWindows().progressSpeed && LaterWindows().progressSpeed() > 0)
             state.speed = static_cast<int>(LaterWindows().progressSpeed() + 0.5);
         m_history->SaveHistory(state);
     }
@@ -1018,6 +1171,8 @@ void TFormMainJan2012::FormDestroy()
     AddToLogFile(Msg(Text::VBUnloading) + QLatin1Char(' ') + vbbuf::GetHelpfilename());
     AddToLogFile(QStringLiteral("********** ") + Msg(Text::VBUnloading) + QLatin1Char(' ')
         + VerbariumControllerCaption());
+    if (m_dataModule)
+        settings::SetMenuHooks({});
     if (m_idleWatch)
         m_idleWatch->stop();
     if (m_downloads)

@@ -8,6 +8,7 @@
 #include "controller/history_list.h"
 #include "controller/ui/settings_pages.h"
 #include "platform/window_messages.h"
+#include "vbbuf/records_display.h"
 
 #include <QMainWindow>
 #include <QVBoxLayout>
@@ -125,6 +126,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -140,6 +142,16 @@ private:
     // hold no settings.
     bool BuildSettingsPage(MainPage which, QVBoxLayout *layout);
     void WireSettingsPageButtons(MainPage which, QWidget *form);
+    void BuildMainMenu();
+    void ToggleStartupOption(bool vbbuf::TStartupOptionsRec::*option, int tag);
+    // Hands the settings file's menu values (shortcuts, right-click items, check marks) to the
+    // menus and back.
+    void InstallMenuHooks();
+    // Help for `widget`: the best help context of it and its parents.
+    void ShowContextHelp(const QWidget *widget);
+    // Help at a context, by the help access mode; false when nothing was shown.
+    bool ShowHelp(int context);
+    class THelpWindow &HelpWindow();
     void BuildStatusBar();
     void BuildPopupMenu();
     void UtilityToolBarClick(int tag);
@@ -149,6 +161,8 @@ private:
     void FormShow();
     void ProxyDetection();
     void HistoryDoubleClick(const QModelIndex &index);
+    // The grid's two columns share its width 70:30.
+    void SizeHistoryColumns();
 
     TControllerCore &m_core;
     TDataModuleVerbarium *m_dataModule;
@@ -172,6 +186,9 @@ private:
     QMenu *m_popupMenu = nullptr;
     QTimer *m_idleWatch = nullptr;
     QLabel *m_latestVersionLabel = nullptr;
+    int m_historySpeed = 0; // the speed figure the history file gave
+    class TMainMenuBar *m_mainMenu = nullptr;
+    class THelpWindow *m_helpWindow = nullptr;
     std::array<std::unique_ptr<TSettingsPage>, kMainPageCount> m_settingsPages;
     bool m_created = false;
     bool m_shown = false;

@@ -517,6 +517,7 @@ void SalientTable(TSettingsPage &p, const TSettingsPageHooks &hooks)
                 if (ok && p > 0 && p <= 1)
                     r.max_p = p;
             })
+        .Field("ComboKeynessStatistic", &K::keyness_statistic)
         .Field("SpinMaxWanted", &K::max_keywords, { 1, 20000000, 100 })
         .Field("SpinKwMinFrequency", &K::min_frequency, { 1, 2147483647, 1 })
         .Field("SpinMinPercentOfTexts", &K::min_percent_of_texts, { 0, 100, 0.1 })
