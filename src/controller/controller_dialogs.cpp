@@ -1,6 +1,14 @@
 #include "controller/controller_dialogs.h"
 
+#include "auxiliary/ui/general_input_dlg.h"
+#include "auxiliary/ui/message_dialogue.h"
+#include "controller/help_routing.h"
+#include "markup/colour_string_list.h"
+#include "markup/tag_page_logic.h"
+#include "markup/tag_swap_lists.h"
+#include "platform/folders.h"
 #include "runtime/globals.h"
+#include "runtime/texts.h"
 
 #include <QMessageBox>
 
@@ -14,6 +22,49 @@ QString DisplayText(const QString &text)
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
 }
+
+namespace
+{
+
+void openHelp(int context)
+{
+    THelpRouter(platform::ProgramDataFolder() + QStringLiteral("/help"))
+        .HandleAHelpFileChoice(context);
+}
+
+// Yes and No as the two alternatives of the input dialog, the caption as its topic.
+bool askYesNoInInputDialog(const QString &caption, const QString &text, int helpContext)
+{
+    auxiliary::TGeneralInputDlg dialog;
+    dialog.openHelp = openHelp;
+    dialog.setWindowTitle(caption.isEmpty() ? runtime::VerbariumControllerCaption() : caption);
+    dialog.SetTopic(caption);
+    dialog.SetAlternatives(runtime::Msg(runtime::Text::VBYes), runtime::Msg(runtime::Text::VBNo));
+    return dialog.GetAlternative(DisplayText(text), helpContext) && dialog.BotaoPressed == 1;
+}
+
+std::optional<QString> inputInDialog(const QString &prompt, const QString &value, int helpContext)
+{
+    auxiliary::TGeneralInputDlg dialog;
+    dialog.openHelp = openHelp;
+    if (!dialog.Execute(DisplayText(prompt), value, helpContext))
+        return std::nullopt;
+    return dialog.Text();
+}
+
+void reportInMessageDialogue(const QString &caption, const QString &message,
+    const markup::TColourWideStringList &lines, int helpContext)
+{
+    auxiliary::TWMessageDialogue dialogue;
+    dialogue.openHelp = openHelp;
+    dialogue.SetParams(helpContext, lines.Count() > 0, false,
+        caption.isEmpty() ? runtime::VerbariumControllerCaption() : caption);
+    dialogue.SetMessage(DisplayText(message));
+    dialogue.AddLines(lines);
+    dialogue.exec();
+}
+
+} // namespace
 
 TControllerDialogs TControllerDialogs::MessageBoxes()
 {
@@ -51,6 +102,15 @@ TControllerDialogs TControllerDialogs::MessageBoxes()
         QMessageBox box(QMessageBox::Warning, caption, DisplayText(text), QMessageBox::Ok);
         box.exec();
     };
+    d.askYesNo = askYesNoInInputDialog;
+    d.warn = [](const QString &caption, const QString &text) {
+        QMessageBox box(QMessageBox::Warning,
+            caption.isEmpty() ? runtime::VerbariumControllerCaption() : caption, DisplayText(text),
+            QMessageBox::Ok);
+        box.exec();
+    };
+    d.input = inputInDialog;
+    d.report = reportInMessageDialogue;
     return d;
 }
 
@@ -58,6 +118,35 @@ TControllerDialogs &ControllerDialogs()
 {
     static TControllerDialogs dialogs = TControllerDialogs::MessageBoxes();
     return dialogs;
+}
+
+markup::TagListHooks DialogTagListHooks()
+{
+    markup::TagListHooks hooks;
+    hooks.askYesNo = [](const QString &caption, const QString &text, int helpContext) {
+        const auto &ask = ControllerDialogs().askYesNo;
+        return ask && ask(caption, text, helpContext);
+    };
+    hooks.warn = [](const QString &caption, const QString &text) {
+        if (ControllerDialogs().warn)
+            ControllerDialogs().warn(caption, text);
+    };
+    hooks.yield = [] { runtime::MyYieldProcess(); };
+    return hooks;
+}
+
+void ShowTagLoadReport(const markup::TagLoadReport &report)
+{
+    if (ControllerDialogs().report)
+        ControllerDialogs().report(QString(), report.message, report.lines, report.helpContext);
+}
+
+markup::TagPageEnvironment DialogTagPageEnvironment()
+{
+    markup::TagPageEnvironment env = markup::SettingsBufferTagPageEnvironment();
+    env.hooks = DialogTagListHooks();
+    env.showReport = ShowTagLoadReport;
+    return env;
 }
 
 } // namespace vb::controller

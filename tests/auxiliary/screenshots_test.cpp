@@ -2,10 +2,13 @@
 // Runs only when VB_SCREENSHOT_DIR names the folder to write to.
 #include "auxiliary/progress_support.h"
 #include "auxiliary/ui/form_progress.h"
+#include "auxiliary/ui/general_input_dlg.h"
+#include "auxiliary/ui/message_dialogue.h"
 
 #include "runtime/messages.h"
 #include "test_session.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,4 +86,35 @@ TEST(Screenshots, ProgressWindow)
     form.resize(460, 460);
     save(form, QStringLiteral("progress_window_two_tools.png"));
     SetTimingClockForTesting({});
+}
+
+TEST(Screenshots, Dialogues)
+{
+    if (screenshotDir().isEmpty())
+        GTEST_SKIP() << "set VB_SCREENSHOT_DIR to write the screenshots";
+    TWMessageDialogue report;
+    report.SetParams(1850, true, false, QStringLiteral("Verbarium Tools"));
+    report.SetMessage(QStringLiteral("tags_to_keep.txt: 6 tags read"));
+    report.AddToListbox(QStringLiteral("<p>\tparagraph"), 0x00800000, -1);
+    report.AddToListbox(QStringLiteral("<head>\theading"), 0x00008000, 0x00E0FFE0);
+    report.AddToListbox(QStringLiteral("<audio>\tplays media"), -2, 0x00CBC0FF);
+    report.AddToListbox(QStringLiteral("<b>\tbold"), 0x000000FF, -1);
+    report.AddToListbox(QStringLiteral("<i>\titalic"), 0x00800080, -1);
+    report.AddToListbox(QStringLiteral("1 entry was not in angle brackets"), 0, 0x0000FFFF);
+    report.resize(460, 280);
+    report.show();
+    save(report, QStringLiteral("message_dialogue.png"));
+
+    TGeneralInputDlg input;
+    input.SetPrompt(QStringLiteral("Number of entries wanted"));
+    input.findChild<QComboBox *>(QStringLiteral("ElComboBox1"))->setEditText(QStringLiteral("500"));
+    input.show();
+    save(input, QStringLiteral("general_input.png"));
+
+    TGeneralInputDlg choice;
+    choice.SetTopic(QStringLiteral("Warning"));
+    choice.SetPrompt(QStringLiteral("Include section?"));
+    choice.SetAlternatives(QStringLiteral("Yes"), QStringLiteral("No"));
+    choice.show();
+    save(choice, QStringLiteral("general_input_alternatives.png"));
 }
