@@ -16,6 +16,7 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -172,6 +173,20 @@ bool TSharedChosenFilesClass::SaveToStream(QIODevice &stream)
     }
 }
 
+void TSharedChosenFilesClass::DropEntriesOutsideTheirFolders(size_t first)
+{
+    // A stream may name a file by a path ("../x", "a/b"): such an entry names no file of the
+    // set's folders and is left out. A folder number past the folder list means no folder, as
+    // a damaged folder field does; the entry then names no file (FullFilename is empty) and a
+    // folder added later cannot take it over.
+    m_files.erase(std::remove_if(m_files.begin() + std::ptrdiff_t(first), m_files.end(),
+                      [](const TChosenFile_BaseRec &r) { return !IsPlainEntryName(r.filename); }),
+        m_files.end());
+    for (size_t i = first; i < m_files.size(); ++i)
+        if (m_files[i].folder_index >= FolderCount())
+            m_files[i].folder_index = -1;
+}
+
 bool TSharedChosenFilesClass::ReadFromStream(QIODevice &stream)
 {
     const qint64 start = stream.isSequential() ? 0 : stream.pos();
@@ -192,7 +207,9 @@ bool TSharedChosenFilesClass::ReadFromStream(QIODevice &stream)
     try {
         const QByteArray body = stream.readAll();
         ByteReader in(body);
+        const size_t first_read = m_files.size();
         auto finish = [&](bool ok) {
+            DropEntriesOutsideTheirFolders(first_read);
             if (!stream.isSequential())
                 stream.seek(start + kStreamHeaderBytes + in.pos());
             InvalidateFileIndex();

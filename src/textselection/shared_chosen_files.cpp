@@ -87,6 +87,11 @@ QString FolderNamesAsText(const QStringList &folders, int most)
 
 } // namespace
 
+bool IsPlainEntryName(const QString &name)
+{
+    return name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
 TSharedChosenFilesClass::TSharedChosenFilesClass(
     bool restrict_3_letter_, uint8_t tool_, BadIndexEvent on_bad_index_)
     : on_bad_index(std::move(on_bad_index_))
@@ -330,6 +335,16 @@ TChosenFileDetailsFullRec TSharedChosenFilesClass::GetFullFileDetails(int index)
     return full;
 }
 
+const TChosenFile_BaseRec &TSharedChosenFilesClass::Entry(int index) const
+{
+    if (index >= 0 && index < Count())
+        return m_files[size_t(index)];
+    if (on_bad_index)
+        on_bad_index(index);
+    static const TChosenFile_BaseRec zero = TChosenFile_BaseRec::Zero();
+    return zero;
+}
+
 QString TSharedChosenFilesClass::FolderName(int index) const
 {
     if (index < 0 || index >= Count())
@@ -341,10 +356,14 @@ QString TSharedChosenFilesClass::FullFilename(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
-    const QString folder = FolderName(index);
-    const QString &name = m_files[size_t(index)].filename;
+    const auto &r = m_files[size_t(index)];
+    // An entry names one file inside one of the set's folders, or nothing.
+    if (r.folder_index < 0 || r.folder_index >= FolderCount() || !IsPlainEntryName(r.filename))
+        return {};
+    const QString &folder = m_folders[r.folder_index];
+    const QString &name = r.filename;
     if (folder.isEmpty())
-        return name;
+        return {}; // a name alone would be found wherever the program happens to run
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
@@ -951,6 +970,9 @@ void TSharedChosenFilesClass::ConvertUTF8sToUnicode()
         if (r.zip_number != 0 || (r.contents_kind != fc_utf8 && r.contents_kind != fc_ansi))
             continue;
         const QString full = FullFilename(i);
+        // Only the file the entry names is rewritten: never through a link to another.
+        if (full.isEmpty() || QFileInfo(full).isSymLink())
+            continue;
         QByteArray bytes;
         if (runtime::ReadRegularFile(full, bytes, kMaxConvertedBytes) != runtime::FileReadStatus::Ok)
             continue;

@@ -24,6 +24,10 @@ struct UnicodeCheckResult {
     bool any_utf8 = false;
 };
 
+// Whether a stored file name stays inside its folder: not "." or "..", and without "/" or NUL. Entries whose names are not are never read into a set, so that no entry
+// points outside its folder.
+bool IsPlainEntryName(const QString &name);
+
 class TSharedChosenFilesClass
 {
 public:
@@ -96,7 +100,8 @@ public:
     void SetTextDate(int index, double julian);
     void SetWantedState(int index, uint8_t state);
     void SetSortTo(uint8_t primary, uint8_t secondary);
-    const TChosenFile_BaseRec &Entry(int index) const { return m_files[size_t(index)]; }
+    // The entry's record; an index outside the set gives an all-zero record (and on_bad_index).
+    const TChosenFile_BaseRec &Entry(int index) const;
     const QStringList &Folders() const { return m_folders; }
     QStringList &Notes() { return m_notes; }
     const QStringList &Notes() const { return m_notes; }
@@ -117,6 +122,7 @@ private:
     void NoteAppended(int index) const;
     void RebuildFolderLookup();
     void KeepOnly(const std::vector<char> &keep);
+    void DropEntriesOutsideTheirFolders(size_t first);
 
     TChosenFilesList m_files;
     QStringList m_notes;
