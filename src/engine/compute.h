@@ -17,6 +17,8 @@
 
 namespace vb::engine {
 
+struct WordListParts; // partial_results.h
+
 struct ComputeContext {
     AllSettings settings;
     std::vector<TextItem> texts;
@@ -28,6 +30,9 @@ struct ComputeContext {
     std::function<void(size_t, size_t)> progress;
     // Texts that could not be read, with the reason ("name: reason").
     std::vector<std::string> skipped;
+    // A word list computed in parts by several processes: the texts this one counts, and the
+    // exchange of counts before the list is made (none: one process counts every text).
+    const WordListParts *wordListParts = nullptr;
 
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

@@ -1,4 +1,5 @@
 #include "engine/compute.h"
+#include "engine/partial_results.h"
 #include "engine/result_files.h"
 
 #include <algorithm>
@@ -260,6 +261,8 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     std::vector<char> ok(nTexts, 0);
     const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
+        if (ctx.wordListParts && !ctx.wordListParts->Counts(t))
+            return;
         if (!ScanText(ctx, *table, w, t, perText[t], nullptr, reasons[t]))
             return;
         CountText(ctx, w, t, perText[t]);
@@ -305,6 +308,11 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         }
         w.vocab.reset();
         w.counts.Free();
+    }
+    if (ctx.wordListParts) {
+        WordCountTable counts{global, freq, texts, lemmaTexts, head, flags, disp, d, perText, ok, reasons};
+        if (!ctx.wordListParts->exchange(counts, error))
+            return false;
     }
 
     Header(ctx, out.header);

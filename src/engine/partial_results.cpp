@@ -1,0 +1,223 @@
+#include "engine/partial_results.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace vb::engine {
+
+namespace {
+
+enum Record : uint8_t { kState = 1, kText = 2, kWord = 3, kEnd = 4 };
+
+// Collects records and sends them a piece at a time; a record never straddles two pieces.
+class PieceWriter {
+public:
+    PieceWriter(const SendPiece &send, size_t pieceBytes) : m_send(send), m_pieceBytes(pieceBytes) {}
+    BinaryWriter &Out() { return m_out; }
+    // Ends a record; sends the piece once it is full.
+    bool EndRecord() { return m_out.Data().size() < m_pieceBytes || SendNow(); }
+    bool SendNow()
+    {
+        const bool sent = m_send(m_out.Data());
+        m_out.Data().clear();
+        return sent;
+    }
+
+private:
+    const SendPiece &m_send;
+    size_t m_pieceBytes;
+    BinaryWriter m_out;
+};
+
+} // namespace
+
+uint32_t WordCountTable::Insert(std::string_view key)
+{
+    bool inserted = false;
+    const uint32_t g = words.FindOrInsert(key, inserted);
+    if (inserted) {
+        freq.push_back(0);
+        texts.push_back(0);
+        lemmaTexts.push_back(0);
+        head.push_back(g);
+        flags.push_back(0);
+        disp.resize(disp.size() + size_t(divisions), 0);
+    }
+    return g;
+}
+
+void WriteTextStatistics(BinaryWriter &w, const TextStatistics &s)
+{
+    w.Str(s.name);
+    for (uint64_t v : {s.characters, s.tokens, s.tokensUsed, s.types, s.sentences, s.paragraphs,
+                       s.sections, s.sttrChunks})
+        w.U64(v);
+    for (double v : {s.sumLength, s.sumLengthSq, s.sttrSum, s.sttrSqSum})
+        w.F64(v);
+    w.U32(uint32_t(s.lengths.size()));
+    for (uint64_t v : s.lengths)
+        w.U64(v);
+}
+
+bool ReadTextStatistics(BinaryReader &r, TextStatistics &s)
+{
+    s.name = r.Str();
+    for (uint64_t *v : {&s.characters, &s.tokens, &s.tokensUsed, &s.types, &s.sentences,
+                        &s.paragraphs, &s.sections, &s.sttrChunks})
+        *v = r.U64();
+    for (double *v : {&s.sumLength, &s.sumLengthSq, &s.sttrSum, &s.sttrSqSum})
+        *v = r.F64();
+    const uint32_t n = r.U32();
+    if (!r.CountFits(n, 8))
+        return false;
+    s.lengths.assign(n, 0);
+    for (auto &v : s.lengths)
+        v = r.U64();
+    return r.Ok();
+}
+
+bool SendWordCountPart(const WordCountTable &counts, size_t first, size_t end,
+                       const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    BinaryWriter &w = out.Out();
+    w.U8(kState);
+    w.U8(1);
+    w.Str("");
+    end = std::min(end, counts.perText.size());
+    for (size_t t = first; t < end; ++t) {
+        w.U8(kText);
+        w.U64(t);
+        w.U8(counts.ok[t] ? 1 : 0);
+        w.Str(counts.reasons[t]);
+        if (counts.ok[t])
+            WriteTextStatistics(w, counts.perText[t]);
+        if (!out.EndRecord())
+            return false;
+    }
+    std::vector<uint32_t> order(counts.words.Size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return counts.words.Key(a) < counts.words.Key(b); });
+    const size_t d = size_t(counts.divisions);
+    for (uint32_t g : order) {
+        w.U8(kWord);
+        w.Str(counts.words.Key(g));
+        w.Str(counts.head[g] == g ? std::string_view() : counts.words.Key(counts.head[g]));
+        w.U8(counts.flags[g]);
+        w.U64(counts.freq[g]);
+        w.U32(counts.texts[g]);
+        w.U32(counts.lemmaTexts[g]);
+        w.U32(uint32_t(d));
+        w.Raw(&counts.disp[size_t(g) * d], d * sizeof(uint32_t));
+        if (!out.EndRecord())
+            return false;
+    }
+    w.U8(kEnd);
+    return out.SendNow();
+}
+
+bool SendFailedPart(const std::string &reason, const SendPiece &send)
+{
+    BinaryWriter w;
+    w.U8(kState);
+    w.U8(0);
+    w.Str(reason);
+    w.U8(kEnd);
+    return send(w.Data());
+}
+
+namespace {
+
+bool MergeText(WordCountTable &counts, BinaryReader &r, std::string &error)
+{
+    const uint64_t t = r.U64();
+    const bool ok = r.U8() != 0;
+    std::string reason = r.Str();
+    if (!r.Ok() || t >= counts.perText.size()) {
+        error = "a text row out of range";
+        return false;
+    }
+    counts.ok[t] = ok ? 1 : 0;
+    counts.reasons[t] = std::move(reason);
+    if (ok && !ReadTextStatistics(r, counts.perText[t])) {
+        error = "a damaged text row";
+        return false;
+    }
+    return true;
+}
+
+bool MergeWord(WordCountTable &counts, BinaryReader &r, std::string &error)
+{
+    const std::string_view word = r.View();
+    const std::string_view head = r.View();
+    const uint8_t flags = r.U8();
+    const uint64_t freq = r.U64();
+    const uint32_t texts = r.U32();
+    const uint32_t lemmaTexts = r.U32();
+    const uint32_t d = r.U32();
+    if (!r.Ok() || d != uint32_t(counts.divisions) || !r.CountFits(d, 4)) {
+        error = "a damaged word record";
+        return false;
+    }
+    const uint32_t g = counts.Insert(word);
+    counts.freq[g] += freq;
+    counts.texts[g] += texts;
+    counts.lemmaTexts[g] += lemmaTexts;
+    counts.flags[g] = flags;
+    uint32_t *disp = &counts.disp[size_t(g) * d];
+    for (uint32_t k = 0; k < d; ++k)
+        disp[k] += r.U32();
+    if (!head.empty()) {
+        const uint32_t h = counts.Insert(head);
+        counts.head[g] = h;
+    }
+    return r.Ok();
+}
+
+} // namespace
+
+bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error)
+{
+    bool stateSeen = false;
+    std::string piece;
+    for (;;) {
+        if (!receive(piece, error))
+            return false;
+        BinaryReader r(piece);
+        while (r.Left() > 0) {
+            const uint8_t kind = r.U8();
+            if (!stateSeen && kind != kState) {
+                error = "a part without its state";
+                return false;
+            }
+            switch (kind) {
+            case kState: {
+                const bool ok = r.U8() != 0;
+                const std::string reason = r.Str();
+                if (!ok) {
+                    error = reason.empty() ? "failed" : reason;
+                    return false;
+                }
+                stateSeen = true;
+                break;
+            }
+            case kText:
+                if (!MergeText(counts, r, error))
+                    return false;
+                break;
+            case kWord:
+                if (!MergeWord(counts, r, error))
+                    return false;
+                break;
+            case kEnd:
+                return true;
+            default:
+                error = "a damaged part";
+                return false;
+            }
+        }
+    }
+}
+
+} // namespace vb::engine

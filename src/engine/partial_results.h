@@ -1,0 +1,70 @@
+#pragma once
+// Results computed in parts: several processes each count some of a command's texts, and one
+// of them merges the parts into the result a single process would have made of all texts.
+//
+// A part travels as a stream of records cut into pieces of about a megabyte, so neither side
+// ever holds a whole part as bytes: the sender writes its words sorted by their bytes, the
+// receiver adds each piece into its own counts as it arrives. The stream carries the part's
+// state first (a part that failed says why and holds nothing else), then its texts' rows,
+// then its words, then an end record.
+#include "engine/binary_io.h"
+#include "engine/results.h"
+#include "engine/word_table.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vb::engine {
+
+// The merged counts of a word list before the list is made from them (ComputeWordList's
+// tables, by word id): the part a process computed, or the sum of several parts.
+struct WordCountTable {
+    WordTable &words;
+    std::vector<uint64_t> &freq;
+    std::vector<uint32_t> &texts, &lemmaTexts, &head;
+    std::vector<uint8_t> &flags;
+    std::vector<uint32_t> &disp; // `divisions` counters per word
+    int divisions;
+    // By text of the whole command: its row, whether it was counted, why not.
+    std::vector<TextStatistics> &perText;
+    std::vector<char> &ok;
+    std::vector<std::string> &reasons;
+
+    // The id of `key`, added with zero counts when new.
+    uint32_t Insert(std::string_view key);
+};
+
+// A word list computed in parts: this process counts the texts [firstText, endText) of the
+// command's texts; `exchange` is then given the counts of those texts (and, on the merging
+// process, adds the other parts to them). It returns false when no list is to be made here:
+// with an empty error when the part was handed on, else with the reason.
+struct WordListParts {
+    size_t firstText = 0, endText = SIZE_MAX;
+    std::function<bool(WordCountTable &, std::string &error)> exchange;
+    bool Counts(size_t text) const { return text >= firstText && text < endText; }
+};
+
+// Sends one piece of a part's stream; false when it could not be sent.
+using SendPiece = std::function<bool(std::string_view piece)>;
+// Receives the next piece; false (with a reason) when none came.
+using ReceivePiece = std::function<bool(std::string &piece, std::string &error)>;
+
+inline constexpr size_t kPartPieceBytes = size_t(1) << 20;
+
+// Sends the counts of the texts [first, end) as a part, words sorted by their bytes.
+bool SendWordCountPart(const WordCountTable &counts, size_t first, size_t end,
+                       const SendPiece &send, size_t pieceBytes = kPartPieceBytes);
+// Sends a part that failed, with the reason.
+bool SendFailedPart(const std::string &reason, const SendPiece &send);
+// Adds a part, piece by piece, to `counts`. False with the reason when the part failed, was
+// damaged or did not arrive whole; the counts must then be thrown away.
+bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error);
+
+// A text's row in the part's stream.
+void WriteTextStatistics(BinaryWriter &w, const TextStatistics &s);
+bool ReadTextStatistics(BinaryReader &r, TextStatistics &s);
+
+} // namespace vb::engine
