@@ -19,6 +19,15 @@ build: configure
 # The main job: run the sample batch script on the bundled texts.
 run: build
 	bash scripts/run-sample.sh $(BUILD)
+	@# With a display, the Controller opens too, with the sample's word list in its tool.
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "== verbarium7 (close it to end make run)"; \
+	  cd $(BUILD)/sample-run && VERBARIUM_SESSION=make-run ../bin/verbarium7 $$(ls results/*.lst 2>/dev/null | head -n 1); \
+	fi
+
+# Pictures of every window and page, with the sample texts and results, in docs/screenshots/.
+screenshots: build
+	bash scripts/make-screenshots.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600

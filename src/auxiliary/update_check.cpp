@@ -85,6 +85,9 @@ UpdateCheckResult TUpdateChecker::ParseManifest(
             r.latestVersion = value;
         else if (key == QLatin1String("date"))
             r.latestDate = QDate::fromString(value, Qt::ISODate);
+        else if (key == QLatin1String("checker-sha256") && value.size() == 64
+            && QByteArray::fromHex(value.toLatin1()).size() == 32)
+            r.checkerSha256 = value.toLower();
     }
     const QVersionNumber latest = QVersionNumber::fromString(r.latestVersion);
     if (latest.isNull() || !r.latestDate.isValid()) {

@@ -40,6 +40,9 @@ struct UpdateCheckResult {
     bool newVersionAvailable = false; // its version is later than ours
     QString latestVersion;
     QDate latestDate;
+    // SHA-256 (64 hex digits, lower case) of the version checker that goes with the latest
+    // version; empty when the manifest names none (the checker is then never started).
+    QString checkerSha256;
     QString error; // why there is no answer; never contains the password
 };
 
@@ -48,6 +51,7 @@ struct UpdateCheckResult {
 //
 //   version=7.0.3
 //   date=2026-11-30
+//   checker-sha256=<64 hex digits of the version checker program>
 //
 // The account and password go with the request as HTTP basic authentication, and only over
 // https (or to this computer itself), never in clear text across a network.

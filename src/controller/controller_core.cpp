@@ -18,6 +18,7 @@
 #include "vbbuf/shell_messages.h"
 #include "vbbuf/vbbuf.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace vb::controller
 {
@@ -503,7 +506,48 @@ bool TControllerCore::CloseQuery()
     return true;
 }
 
-void TControllerCore::StartVersionChecker()
+namespace
+{
+
+QString FileSha256(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Puts a downloaded checker in place of the installed one: copied beside it first, and only a
+// complete copy replaces it (in one rename), so a failed copy leaves the installed one whole.
+bool ReplaceChecker(const QString &fresh, const QString &program, QString *error)
+{
+    const QString part = program + QStringLiteral(".new");
+    QFile::remove(part);
+    if (!QFile::copy(fresh, part)) {
+        *error = QStringLiteral("could not copy %1").arg(fresh);
+        QFile::remove(part);
+        return false;
+    }
+    if (FileSha256(part) != FileSha256(fresh)) {
+        *error = QStringLiteral("the copy of %1 is incomplete").arg(fresh);
+        QFile::remove(part);
+        return false;
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(program).constData())
+        != 0) {
+        *error = QStringLiteral("could not replace %1").arg(program);
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TControllerCore::StartVersionChecker(const QString &expectedSha256)
 {
     const auto &dialogs = ControllerDialogs();
     if (dialogs.confirm
@@ -522,8 +566,26 @@ void TControllerCore::StartVersionChecker()
     const QFileInfo freshInfo(fresh), programInfo(program);
     if (freshInfo.isFile()
         && (!programInfo.exists() || freshInfo.lastModified() > programInfo.lastModified())) {
-        QFile::remove(program);
-        QFile::copy(fresh, program);
+        QString error;
+        if (!ReplaceChecker(fresh, program, &error)) {
+            AddToLogFile(QStringLiteral("version checker: ") + error, true);
+            if (dialogs.notice)
+                dialogs.notice(
+                    QStringLiteral("The version checker was not replaced: %1.").arg(error));
+        }
+    }
+    // Only the checker the update manifest names is run.
+    const QString actual = FileSha256(program);
+    if (expectedSha256.isEmpty() || actual.isEmpty()
+        || actual.compare(expectedSha256, Qt::CaseInsensitive) != 0) {
+        const QString why = expectedSha256.isEmpty()
+            ? QStringLiteral("the update manifest names no checksum for it")
+            : QStringLiteral("its checksum does not match the update manifest");
+        AddToLogFile(QStringLiteral("version checker not started: ") + why, true);
+        if (dialogs.notice)
+            dialogs.notice(
+                QStringLiteral("The version checker %1 was not started: %2.").arg(program, why));
+        return;
     }
     if (!platform::ShellExecute(QStringLiteral("runas"), program, QStringLiteral(" "), folder)) {
         if (dialogs.notice)

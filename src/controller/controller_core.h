@@ -119,8 +119,10 @@ public:
     bool CloseQuery();
     // Sends the close command to every open tool window once.
     void TellAllToolWindowsToClose();
-    // The update-check buttons: starts the version checker and ends the Controller.
-    void StartVersionChecker();
+    // The update-check buttons: starts the version checker and ends the Controller. A newer
+    // checker waiting in the program folder's "temp" folder replaces the installed one first;
+    // only a checker whose SHA-256 is `expectedSha256` (from the update manifest) is run.
+    void StartVersionChecker(const QString &expectedSha256);
     // Default tool-message handling while no progress window exists.
     auxiliary::TProgressWindowLogic &progressLogic();
 

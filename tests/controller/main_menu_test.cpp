@@ -2,18 +2,22 @@
 
 #include "controller_fixture.h"
 
+#include "auxiliary/languages.h"
 #include "controller/controller_core.h"
 #include "controller/menu_catalogue.h"
 #include "controller/tool_launcher.h"
 #include "controller/tool_window_list.h"
 #include "controller/ui/help_window.h"
 #include "controller/ui/main_window.h"
+#include "runtime/messages.h"
+#include "runtime/tools.h"
 #include "settings/settings_file.h"
 #include "settings/settings_image.h"
 #include "vbbuf/vbbuf.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
@@ -136,4 +140,25 @@ TEST_F(MainMenus, F1OnAControlOpensTheHelpPageOfItsPage)
     auto *results = help->findChild<QListWidget *>(QStringLiteral("ListHelpSearch"));
     ASSERT_NE(results, nullptr);
     EXPECT_GT(results->count(), 0);
+}
+
+TEST_F(MainMenus, Command560ReadsTheLanguageListAgain)
+{
+    auto &languages = vb::auxiliary::ProgramLanguages();
+    const QString file = vb::auxiliary::LanguageChoicesPath(vb::vbbuf::GetUserReadWriteFolder());
+    // The language chooser added a language to the file.
+    vb::auxiliary::TLinguaVerbar edited;
+    edited.LoadedFromFile(file); // the file may not exist yet
+    auto rec = vb::auxiliary::BlankLangDetails();
+    vb::vbbuf::CopyToFixed(rec.language_name, QStringLiteral("Esperanto"));
+    edited.AddALanguage(rec);
+    ASSERT_TRUE(edited.SavedToFile(file));
+    ASSERT_EQ(languages.IndexOfLanguageName(QStringLiteral("Esperanto")), -1);
+
+    core.HandleCommand(vb::runtime::cmd_reload_languages, vb::runtime::tool_languages, 0);
+    auto *pager = form->findChild<QTabWidget *>(QStringLiteral("AdvOfficePagerMain"));
+    EXPECT_EQ(pager->currentIndex(), static_cast<int>(MainPage::Languages));
+    auto *combo = form->findChild<QComboBox *>(QStringLiteral("ComboLanguage"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_GE(combo->findText(QStringLiteral("Esperanto")), 0);
 }

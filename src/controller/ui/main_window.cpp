@@ -5,12 +5,12 @@
 #include "auxiliary/update_check.h"
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
-#include "controller/ui/help_window.h"
-#include "controller/ui/main_menu.h"
 #include "controller/history_model.h"
 #include "controller/later_windows.h"
 #include "controller/menu_catalogue.h"
 #include "controller/startup_params.h"
+#include "controller/ui/help_window.h"
+#include "controller/ui/main_menu.h"
 #include "controller/utilities_table.h"
 #include "controller/version.h"
 #include "platform/folders.h"
@@ -103,9 +103,8 @@ int DaysSinceBuild()
 
 } // namespace
 
-TFormMainJan2012::TFormMainJan2012(
-    TControllerCore &core, TDataModuleVerbarium *dataModule, QWidget *parent,
-    std::unique_ptr<platform::MessageWindow> messages)
+TFormMainJan2012::TFormMainJan2012(TControllerCore &core, TDataModuleVerbarium *dataModule,
+    QWidget *parent, std::unique_ptr<platform::MessageWindow> messages)
     : QMainWindow(parent)
     , m_core(core)
     , m_dataModule(dataModule)
@@ -158,7 +157,8 @@ void TFormMainJan2012::BuildControls()
     BuildPopupMenu();
     BuildMainMenu();
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] { ShowContextHelp(QApplication::focusWidget()); });
+    connect(help, &QShortcut::activated, this,
+        [this] { ShowContextHelp(QApplication::focusWidget()); });
     resize(900, 600);
 }
 
@@ -451,8 +451,10 @@ void TFormMainJan2012::WireSettingsPageButtons(MainPage which, QWidget *form)
     case MainPage::Colours:
         connect(button("ButtonResetColours"), &QAbstractButton::clicked, this, [this] {
             if (ControllerDialogs().confirm
-                && ControllerDialogs().confirm(Msgf(Text::OKToDoX, QStringLiteral("reset the colours")),
-                       static_cast<int>(MainPages()[static_cast<std::size_t>(MainPage::Colours)].helpContext))
+                && ControllerDialogs().confirm(
+                       Msgf(Text::OKToDoX, QStringLiteral("reset the colours")),
+                       static_cast<int>(
+                           MainPages()[static_cast<std::size_t>(MainPage::Colours)].helpContext))
                     == DialogAnswer::Yes)
                 ResetColours();
         });
@@ -520,9 +522,8 @@ void TFormMainJan2012::BuildPopupMenu()
     m_popupMenu->clear();
     auto *contextHelp = m_popupMenu->addAction(QStringLiteral("Context help"));
     contextHelp->setObjectName(QStringLiteral("ContextHelp"));
-    connect(contextHelp, &QAction::triggered, this, [this] {
-        ShowContextHelp(QApplication::widgetAt(m_popupMenu->pos()));
-    });
+    connect(contextHelp, &QAction::triggered, this,
+        [this] { ShowContextHelp(QApplication::widgetAt(m_popupMenu->pos())); });
     m_popupMenu->addSeparator();
     if (m_dataModule) {
         auto &items = m_dataModule->PopupMenuItems;
@@ -698,7 +699,8 @@ void TFormMainJan2012::InitialiseController()
         }
         if (!sayings.isEmpty())
             current_saying_num = QRandomGenerator::global()->bounded(sayings.size());
-        if (auto *label = findChild<QLabel *>(QStringLiteral("LabelSayings")); label && !sayings.isEmpty())
+        if (auto *label = findChild<QLabel *>(QStringLiteral("LabelSayings"));
+            label && !sayings.isEmpty())
             label->setText(sayings.at(current_saying_num));
     }
     // 24
@@ -809,7 +811,7 @@ void TFormMainJan2012::StartupOnFirstIdle()
     // 5
     vbbuf::SetVShellInitialised(true);
     // 6
-    if (running_remotely && ControllerDialogs().notice)
+    if (running_remotely && !settings::g_never_warn_slow_network && ControllerDialogs().notice)
         ControllerDialogs().notice(Msg(Text::BeAwareNetworkIsSlow));
     // 7
     ScheduledUpdateCheck();
@@ -882,20 +884,44 @@ void TFormMainJan2012::ScheduledUpdateCheck()
     }
     if (!check)
         return;
+    CheckForUpdates(false);
+}
+
+void TFormMainJan2012::CheckForUpdates(bool userAsked)
+{
+    if (m_updateCheckRunning)
+        return; // one check at a time
+    m_updateCheckRunning = true;
     already_checked_current_VB_version = true;
+    auto *checkNow = findChild<QAbstractButton *>(QStringLiteral("ButtonCheckNow"));
+    if (checkNow)
+        checkNow->setEnabled(false);
+    if (m_latestVersionLabel)
+        m_latestVersionLabel->setText(QStringLiteral("checking for a later version..."));
     m_updateChecker = std::make_unique<auxiliary::TUpdateChecker>(
         auxiliary::UpdateServerSettings::Load(), QLatin1String(kControllerVersion));
-    m_updateChecker->Check([this](const auxiliary::UpdateCheckResult &result) {
+    m_updateChecker->Check([this, userAsked, checkNow](const auxiliary::UpdateCheckResult &result) {
+        m_updateCheckRunning = false;
+        if (checkNow)
+            checkNow->setEnabled(true);
+        if (!result.ok) {
+            const QString failed = QStringLiteral("The update check failed: %1.").arg(result.error);
+            AddToLogFile(failed);
+            if (m_latestVersionLabel)
+                m_latestVersionLabel->setText(failed);
+            if (userAsked && ControllerDialogs().notice)
+                ControllerDialogs().notice(failed);
+            return;
+        }
         if (m_latestVersionLabel)
             m_latestVersionLabel->setText(
                 auxiliary::TUpdateChecker::LatestVersionLabel(result.latestDate));
-        if (!result.ok) {
-            AddToLogFile(QStringLiteral("update check: ") + result.error);
-            return;
-        }
         new_version_available = result.newVersionAvailable;
         if (new_version_available)
-            m_core.StartVersionChecker();
+            m_core.StartVersionChecker(result.checkerSha256);
+        else if (userAsked && ControllerDialogs().notice)
+            ControllerDialogs().notice(Msg(Text::VBNoLaterVersionAvailable) + QStringLiteral("\r")
+                + (m_latestVersionLabel ? m_latestVersionLabel->text() : QString()));
     });
 }
 
@@ -943,17 +969,7 @@ void TFormMainJan2012::UtilityPanelClick(int tag)
         m_core.LaunchTool(tool);
         return;
     }
-    auxiliary::TUpdateChecker checker(
-        auxiliary::UpdateServerSettings::Load(), QLatin1String(kControllerVersion));
-    const auto outcome = auxiliary::AdvGlowButtonUpdatesCheckNowClick(
-        checker, [this] { m_core.StartVersionChecker(); });
-    already_checked_current_VB_version = true;
-    new_version_available = outcome.newVersionAvailable;
-    if (m_latestVersionLabel)
-        m_latestVersionLabel->setText(outcome.latestVersionLabel);
-    if (!outcome.newVersionAvailable && ControllerDialogs().notice)
-        ControllerDialogs().notice(Msg(Text::VBNoLaterVersionAvailable) + QStringLiteral("\r")
-            + (m_latestVersionLabel ? m_latestVersionLabel->text() : QString()));
+    CheckForUpdates(true);
 }
 
 // ---- Pages ---------------------------------------------------------------------------------
@@ -1012,7 +1028,17 @@ void TFormMainJan2012::ShowPage(MainPage page)
 
 void TFormMainJan2012::ReloadLanguageList()
 {
-    auxiliary::ProgramLanguages();
+    // The language choices file was changed by the language chooser: read it again.
+    auto &languages = auxiliary::ProgramLanguages();
+    const int now = languages.CurrentLangNum;
+    const QString current = now >= 0 && now < languages.Count()
+        ? auxiliary::LanguageName(languages.Record(now))
+        : QString();
+    auxiliary::TLinguaVerbar fresh;
+    if (fresh.LoadedFromFile(auxiliary::LanguageChoicesPath(vbbuf::GetUserReadWriteFolder()))) {
+        fresh.CurrentLangNum = fresh.IndexOfLanguageName(current);
+        languages = std::move(fresh);
+    }
     const int page = static_cast<int>(MainPage::Languages);
     pages_shown[static_cast<std::size_t>(page)] = false;
 }

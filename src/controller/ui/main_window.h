@@ -69,6 +69,9 @@ public:
     void InitialiseController();
     void StartupOnFirstIdle();
     void ScheduledUpdateCheck();
+    // Asks the update server without waiting; the latest-version label shows the answer or
+    // the failure. `userAsked`: "check now" (the answer is also told in a notice).
+    void CheckForUpdates(bool userAsked);
     void IdleWatch();
     // The window's destruction steps (run once, by the destructor at the latest).
     void FormDestroy();
@@ -187,6 +190,7 @@ private:
     QTimer *m_idleWatch = nullptr;
     QLabel *m_latestVersionLabel = nullptr;
     int m_historySpeed = 0; // the speed figure the history file gave
+    bool m_updateCheckRunning = false;
     class TMainMenuBar *m_mainMenu = nullptr;
     class THelpWindow *m_helpWindow = nullptr;
     std::array<std::unique_ptr<TSettingsPage>, kMainPageCount> m_settingsPages;
