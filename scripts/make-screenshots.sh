@@ -13,6 +13,9 @@ bash "$root/scripts/run-sample.sh" "$build" > /dev/null
 export VB_SCREENSHOT_DIR="$out"
 export VB_SAMPLE_RESULTS="$build/sample-run/results"
 export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 for t in "$build"/tests/test_*; do
   [ -x "$t" ] || continue
   "$t" --gtest_filter='Screenshots.*' > /dev/null

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@ TEST(Screenshots, MainWindowAndItsPages)
     form.resize(1100, 760);
     form.show();
     auto *pager = form.findChild<QTabWidget *>(QStringLiteral("AdvOfficePagerMain"));
+    // The sample script saves word lists and an index, no dazazevance or key-word list files.
+    form.findChild<QTabBar *>(QStringLiteral("TabSetHistory"))->setCurrentIndex(2);
     for (int i = 0; i < pager->count(); ++i) {
         pager->setCurrentIndex(i);
         QCoreApplication::processEvents();
