@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
@@ -161,4 +162,31 @@ TEST_F(MainMenus, Command560ReadsTheLanguageListAgain)
     auto *combo = form->findChild<QComboBox *>(QStringLiteral("ComboLanguage"));
     ASSERT_NE(combo, nullptr);
     EXPECT_GE(combo->findText(QStringLiteral("Esperanto")), 0);
+}
+
+TEST_F(MainMenus, Message1026AppliesALanguageAndItsPageShowsIt)
+{
+    auto &languages = vb::auxiliary::ProgramLanguages();
+    for (const char *name : { "Basque", "Welsh" }) {
+        if (languages.IndexOfLanguageName(QLatin1String(name)) >= 0)
+            continue;
+        auto rec = vb::auxiliary::BlankLangDetails();
+        vb::vbbuf::CopyToFixed(rec.language_name, QLatin1String(name));
+        vb::vbbuf::CopyToFixed(rec.extra_symbols, QStringLiteral("'-"));
+        languages.AddALanguage(rec);
+    }
+    auto *pager = form->findChild<QTabWidget *>(QStringLiteral("AdvOfficePagerMain"));
+    pager->setCurrentIndex(static_cast<int>(MainPage::Languages));
+    const int welsh = languages.IndexOfLanguageName(QStringLiteral("Welsh"));
+    ASSERT_GE(welsh, 0);
+    // 1026 with command 1230 and the language's index, while its page is on show.
+    core.HandleMessage(vb::runtime::msg_extra,
+        vb::runtime::MakeExtraWParam(vb::runtime::cmd_choose_language, vb::runtime::tool_languages),
+        static_cast<std::uint32_t>(welsh));
+    EXPECT_EQ(vb::vbbuf::FromFixed(vb::vbbuf::GetTextSettings().lang.language_name),
+        QStringLiteral("Welsh"));
+    auto *combo = form->findChild<QComboBox *>(QStringLiteral("ComboLanguage"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Welsh"));
+    auto *characters = form->findChild<QLineEdit *>(QStringLiteral("EditWordCharacters"));
+    EXPECT_EQ(characters->text(), QStringLiteral("'-"));
 }

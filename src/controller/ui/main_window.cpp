@@ -412,9 +412,15 @@ bool TFormMainJan2012::BuildSettingsPage(MainPage which, QVBoxLayout *layout)
     layout->addWidget(scroll);
     TSettingsPage *p = settingsPage.get();
     const auto index = static_cast<std::size_t>(which);
-    pageRoutines[index] = [this, p](bool load) {
+    pageRoutines[index] = [this, p, which](bool load) {
         if (load) {
             p->Load();
+            // The main settings page also gives the menus the shortcuts the buffer holds.
+            if (which == MainPage::MainSettings && m_dataModule) {
+                m_dataModule->UpdateAllMenuShortCutsFromTextbuf();
+                if (m_mainMenu)
+                    m_mainMenu->Refresh();
+            }
             return;
         }
         p->Store();
@@ -475,11 +481,8 @@ void TFormMainJan2012::WireSettingsPageButtons(MainPage which, QWidget *form)
     case MainPage::Languages: {
         auto *languages = form->findChild<QComboBox *>(QStringLiteral("ComboLanguage"));
         connect(languages, &QComboBox::activated, this, [this](int index) {
-            if (SelectUserLanguage(index)) {
+            if (SelectUserLanguage(index))
                 m_core.TellAllTools(cmd_settings_changed);
-                ShowPage(MainPage::Languages);
-                PageChanging(static_cast<int>(MainPage::Languages));
-            }
         });
         connect(button("ButtonEditLanguages"), &QAbstractButton::clicked, this,
             [this] { m_core.LaunchTool(tool_languages); });
@@ -1055,7 +1058,15 @@ bool TFormMainJan2012::SelectUserLanguage(int index)
     languages.CurrentLangNum = index;
     vbbuf::SetTextSettings(text);
     m_statusPanels[0]->setText(vbbuf::FromFixed(text.lang.language_name).left(50));
-    pages_shown[static_cast<std::size_t>(MainPage::Languages)] = false;
+    const auto page = static_cast<std::size_t>(MainPage::Languages);
+    pages_shown[page] = false;
+    // The page on show takes the language's details at once.
+    if (m_pager->currentIndex() == static_cast<int>(page) && pageRoutines[page]) {
+        const bool busy = std::exchange(Global_BusySetting_Components, true);
+        pages_shown[page] = true;
+        pageRoutines[page](true);
+        Global_BusySetting_Components = busy;
+    }
     return true;
 }
 
