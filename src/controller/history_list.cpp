@@ -1,5 +1,6 @@
 #include "controller/history_list.h"
 
+#include "runtime/file_contents.h"
 #include "runtime/globals.h"
 #include "runtime/list_types.h"
 #include "vbbuf/vbbuf.h"
@@ -197,7 +198,7 @@ HistoryLoadResult THistoryList::LoadHistory(
     bool rememberScreenPosition, int monitors, int firstMonitorWidth)
 {
     QFile file(HistoryFileName());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    if (runtime::OpenRegularFile(HistoryFileName(), file) != runtime::FileReadStatus::Ok) {
         m_hooks.SetUserHasUsedVerbar();
         return {};
     }

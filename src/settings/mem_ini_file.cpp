@@ -45,8 +45,9 @@ bool TMyMemIniFile::Open(const QString &fileName)
 {
     m_fileName = fileName;
     Clear();
+    // Only a regular file is read: a FIFO or device never makes the reader wait.
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (runtime::OpenRegularFile(fileName, f) != runtime::FileReadStatus::Ok)
         return false;
     LoadFromBytes(f.read(kMaxBytes));
     return true;

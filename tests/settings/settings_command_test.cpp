@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -146,4 +147,19 @@ TEST_F(SettingsCommand, UnreadableFileIsReported)
     const CliResult r = RunCli({"settings", "show", file}, true);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("cannot read the settings file \"" + file + "\"")) << r.err.toStdString();
+}
+
+// A FIFO named as the settings file is refused at once, never waited on.
+TEST_F(SettingsCommand, AFifoIsRefusedWithoutWaiting)
+{
+    const QString fifo = P("settings.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QStringList &args : {QStringList{"settings", "check", fifo},
+                                    QStringList{"run", P("script.txt"), "--settings", fifo}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess p;
+        p.start(Exe(), args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << "it waits on the FIFO";
+        EXPECT_NE(p.exitCode(), 0);
+    }
 }
