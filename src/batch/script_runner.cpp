@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cmath>
 
 namespace vb::batch {
 
@@ -59,6 +62,87 @@ bool ExtractQuotedValue(const QString &text, const QString &quote, qsizetype sta
     return true;
 }
 
+const std::array<ScriptStatisticName, 12> ScriptStatisticNames = {{
+    {"dp", 0, engine::stats::kDP},
+    {"arf", 0, engine::stats::kARF},
+    {"delta_p", 1, engine::stats::kDeltaP},
+    {"mi2", 1, engine::stats::kMI2},
+    {"log_odds_ratio", 1, engine::stats::kLogOddsRatio},
+    {"min_sensitivity", 1, engine::stats::kMinSensitivity},
+    {"log_ratio_ci", 2, engine::stats::kLogRatioInterval},
+    {"odds_ratio", 2, engine::stats::kOddsRatio},
+    {"yates", 2, engine::stats::kYatesChiSquare},
+    {"fisher", 2, engine::stats::kFisherExact},
+    {"ell", 2, engine::stats::kEll},
+    {"simple_maths", 2, engine::stats::kSimpleMaths},
+}};
+
+namespace {
+
+// The value of `name`="value" in a command's text: the name must follow a blank (or begin
+// the text) and be followed by "=" after blanks, if any, so that it is not found inside a
+// value or another name. False when absent.
+bool FindAttribute(const QString &text, const QString &name, QString &value)
+{
+    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        qsizetype after = at + name.size();
+        if (at > 0 && !text[at - 1].isSpace())
+            continue;
+        while (after < text.size() && text[after] == QLatin1Char(' '))
+            ++after;
+        if (after >= text.size() || text[after] != QLatin1Char('='))
+            continue;
+        if (!ExtractQuotedValue(text, QStringLiteral("\"\""), after + 1, value))
+            ExtractQuotedValue(text, QStringLiteral("\""), after + 1, value);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ScriptStatistics ParseScriptStatistics(const QString &text)
+{
+    ScriptStatistics s;
+    QString value;
+    if (FindAttribute(text, QStringLiteral("statistics"), value)) {
+        static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+        for (const QString &name : value.split(separators, Qt::SkipEmptyParts)) {
+            bool known = false;
+            for (const auto &n : ScriptStatisticNames) {
+                const bool all = name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
+                if (!all && name.compare(QLatin1String(n.name), Qt::CaseInsensitive) != 0)
+                    continue;
+                known = true;
+                (n.tool == 0 ? s.dispersion : n.tool == 1 ? s.association : s.keyness) |= n.bit;
+            }
+            if (!known)
+                s.problems << QStringLiteral("statistics: ") + name;
+        }
+    }
+    if (FindAttribute(text, QStringLiteral("simple_maths_k"), value)) {
+        bool ok = false;
+        const double k = value.trimmed().toDouble(&ok);
+        if (ok && k > 0 && std::isfinite(k))
+            s.simpleMathsK = k;
+        else
+            s.problems << QStringLiteral("simple_maths_k: ") + value;
+    }
+    if (FindAttribute(text, QStringLiteral("p_correction"), value)) {
+        const QString v = value.trimmed().toLower();
+        if (v == QLatin1String("none"))
+            s.pCorrection = engine::kNoPCorrection;
+        else if (v == QLatin1String("bonferroni"))
+            s.pCorrection = engine::kBonferroni;
+        else if (v == QLatin1String("bh") || v == QLatin1String("benjamini-hochberg"))
+            s.pCorrection = engine::kBenjaminiHochberg;
+        else
+            s.problems << QStringLiteral("p_correction: ") + value;
+    }
+    return s;
+}
+
 ScriptCommand ParseScriptParameters(const QString &text)
 {
     ScriptCommand c;
@@ -87,6 +171,7 @@ ScriptCommand ParseScriptParameters(const QString &text)
     c.format = isTrue(kTxtFormat) ? 0 : isTrue(kRtfFormat) ? 3 : isTrue(kExcelFormat) ? 2 : isTrue(kXmlFormat) ? 1 : 4;
     c.clusterSize = c.values[kClusters].toInt();
     c.includeSubfolders = !c.values[kIncludeSubfolders].isEmpty();
+    c.statistics = ParseScriptStatistics(text);
     return c;
 }
 
@@ -281,6 +366,24 @@ void ScriptRunner::Announce(int toolType)
     Append(QStringLiteral("*** %1 ***").arg(runtime::Tool_Name(toolType)));
 }
 
+bool ScriptRunner::ApplyScriptStatistics()
+{
+    const ScriptStatistics &st = m_cmd.statistics;
+    if (!st.problems.isEmpty()) {
+        ReportScriptProblem(QStringLiteral("not understood: ") + st.problems.join(QStringLiteral(", ")));
+        return false;
+    }
+    engine::AllSettings &s = m_lib.Settings();
+    s.wordlist.extraColumns |= st.dispersion;
+    s.conc.collocateColumns |= st.association;
+    s.keywords.extraColumns |= st.keyness;
+    if (st.simpleMathsK)
+        s.keywords.simpleMathsK = *st.simpleMathsK;
+    if (st.pCorrection)
+        s.keywords.pCorrection = *st.pCorrection;
+    return true;
+}
+
 bool ScriptRunner::Missing(std::initializer_list<ScriptParameter> set)
 {
     for (ScriptParameter p : set)
@@ -372,6 +475,8 @@ int ScriptRunner::LoadScriptFiles()
 void ScriptRunner::RunDazazevance()
 {
     Announce(1);
+    if (!ApplyScriptStatistics())
+        return;
     if (Missing({kCorpus, kNode, kOutput})) {
         ReportMissingParameters({kCorpus, kNode, kOutput});
         return;
@@ -469,6 +574,8 @@ void ScriptRunner::RunCollocates()
 void ScriptRunner::RunWordList(bool indexForm)
 {
     Announce(0);
+    if (!ApplyScriptStatistics())
+        return;
     if (!V(kCollocates).isEmpty() && !V(kOutput).isEmpty()) {
         if (V(kCollocates).endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive))
             RunCollocates();
@@ -543,6 +650,8 @@ void ScriptRunner::RunWordList(bool indexForm)
 void ScriptRunner::RunKeyWords()
 {
     Announce(2);
+    if (!ApplyScriptStatistics())
+        return;
     if (Missing({kOutput, kTallier, kRefCorpus})) {
         ReportMissingParameters({kOutput, kTallier, kRefCorpus});
         return;

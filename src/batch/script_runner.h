@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace vb::batch {
 
@@ -43,6 +44,27 @@ enum ScriptParameter : int {
 };
 extern const std::array<QString, kScriptParameterCount> ScriptParameterNames;
 
+// Statistics a command line asks for beyond those its tool's settings switch on, for that
+// command alone: statistics="dp, arf" (names of ScriptStatisticNames, separated by commas or
+// blanks; "all" for every one), simple_maths_k="100" (Simple Maths' smoothing constant) and
+// p_correction="bonferroni" ("benjamini-hochberg" or "bh", "none"). Each name follows a
+// blank and comes before "=" (blanks between allowed), so none is found inside a value.
+struct ScriptStatistics {
+    uint32_t keyness = 0, association = 0, dispersion = 0; // engine::stats column bits
+    std::optional<double> simpleMathsK;
+    std::optional<int> pCorrection; // engine::PCorrection
+    QStringList problems;           // names and values not understood
+};
+// The statistic names a script may give, with the tool each belongs to (0 word list,
+// 1 dazazevance collocates, 2 key words) and its column bit.
+struct ScriptStatisticName {
+    const char *name;
+    int tool;
+    uint32_t bit;
+};
+extern const std::array<ScriptStatisticName, 12> ScriptStatisticNames;
+ScriptStatistics ParseScriptStatistics(const QString &text);
+
 // The values of one command line and what derives from them.
 struct ScriptCommand {
     std::array<QString, kScriptParameterCount> values;
@@ -51,6 +73,7 @@ struct ScriptCommand {
     uint8_t format = 4;
     int clusterSize = 0;
     bool includeSubfolders = false;
+    ScriptStatistics statistics;
 };
 
 // Finds `quote` at most four characters after `start` and returns the text up to the next
@@ -117,6 +140,9 @@ private:
     void RunWordList(bool indexForm);
     void RunCollocates();
     void RunKeyWords();
+    // Switches on the statistics the command asks for; false (reported) when it names one
+    // this program does not know.
+    bool ApplyScriptStatistics();
     void Fail() { m_commandFailed = true; }
     const QString &V(ScriptParameter p) const { return m_cmd.values[size_t(p)]; }
 

@@ -1,5 +1,6 @@
 #include "batch/settings_bridge.h"
 
+#include "engine/statistics.h"
 #include "engine/text_source.h"
 #include "runtime/ansi_codepage.h"
 #include "runtime/globals.h"
@@ -7,8 +8,17 @@
 
 #include <QFileInfo>
 #include <climits>
+#include <cmath>
 
 namespace vb::batch {
+
+// The buffer's statistics bits (records_*.h) are the engine's column bits.
+static_assert(engine::stats::kLogRatioInterval == 1 && engine::stats::kOddsRatio == 2 &&
+              engine::stats::kYatesChiSquare == 4 && engine::stats::kFisherExact == 8 &&
+              engine::stats::kEll == 16 && engine::stats::kSimpleMaths == 32);
+static_assert(engine::stats::kDeltaP == 1 && engine::stats::kMI2 == 2 &&
+              engine::stats::kLogOddsRatio == 4 && engine::stats::kMinSensitivity == 8);
+static_assert(engine::stats::kDP == 1 && engine::stats::kARF == 2);
 
 namespace {
 
@@ -98,6 +108,7 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     const auto stop = vbbuf::GetStopListSettings(tool);
     w.continuousStopList = stop.continuous != 0;
     w.subtractStopList = stop.subtract_word_lengths != 0;
+    w.extraColumns = wl.extra_statistics & engine::stats::kAllDispersionExtras;
 
     const auto cr = vbbuf::GetConcSaveRec();
     auto &c = s.conc;
@@ -123,6 +134,7 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     // Minimal processing: the lines only, without collocates and clusters.
     c.computeCollocates = !vbbuf::GetFastMinimalProcessing(1);
     s.lists.stopListAffectsSearchWords = cr.stop_list_affects_search_words;
+    c.collocateColumns = cr.collocate_statistics & engine::stats::kAllAssociationExtras;
 
     const auto kr = vbbuf::GetKeywordsSettings();
     auto &k = s.keywords;
@@ -134,6 +146,10 @@ engine::AllSettings EngineSettingsFromBuffer(int tool)
     k.minLogRatio = kr.min_log_ratio;
     k.excludeNegative = kr.exclude_negative;
     k.statistic = kr.keyness_statistic == 1 ? 1 : 0;
+    k.extraColumns = kr.extra_statistics & engine::stats::kAllKeynessExtras;
+    k.pCorrection = kr.p_correction <= engine::kBenjaminiHochberg ? int(kr.p_correction)
+                                                                  : engine::kNoPCorrection;
+    k.simpleMathsK = kr.simple_maths_k > 0 && std::isfinite(kr.simple_maths_k) ? kr.simple_maths_k : 1.0;
 
     const auto ir = vbbuf::GetWordlistIndexSettings();
     auto &x = s.index;

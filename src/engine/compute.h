@@ -148,5 +148,8 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
 
 // Records the settings a result was computed with.
 void RecordTextSettings(const TextSettings &t, ResultHeader &h);
+// Records the collocate statistics shown beyond the usual set (stats::AssociationExtra bits)
+// and their variants.
+void RecordCollocateExtraColumns(uint32_t bits, ResultHeader &h);
 
 } // namespace vb::engine

@@ -632,6 +632,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                                 "log2(O^3/E); T = (O-E)/sqrt(O); Z = (O-E)/sqrt(E); "
                                 "log-likelihood 4-cell G2; Dice = 2O/(f(node)+f(collocate)); "
                                 "log Dice = 14 + log2(Dice)");
+    RecordCollocateExtraColumns(cs.computeCollocates ? cs.collocateColumns : 0, out.header);
+    out.collocateColumns = cs.computeCollocates ? cs.collocateColumns & stats::kAllAssociationExtras : 0;
     add("collocates and clusters counted over",
         cs.computeCollocates ? "all hits in the corpus" : "not computed (minimal processing)");
     add("cluster sizes", std::to_string(cl) + "-" + std::to_string(ch));
@@ -727,6 +729,26 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         return a.freq != b.freq ? a.freq > b.freq : a.words < b.words;
     });
     return true;
+}
+
+void RecordCollocateExtraColumns(uint32_t bits, ResultHeader &h)
+{
+    bits &= stats::kAllAssociationExtras;
+    if (!bits)
+        return;
+    auto add = [&](const std::string &k, const std::string &v) { h.settings.emplace_back(k, v); };
+    add("extra collocate columns", ExtraColumnHeadings(CollocateExtraColumns(), bits));
+    add("collocate table", "a = O, b = R - O, c = f(collocate) - O, d = N - R - f(collocate) + O, "
+                           "R = f(node) span capped at N");
+    if (bits & stats::kDeltaP)
+        add("delta P", "collocate|node = a/(a+b) - c/(c+d); node|collocate = a/(a+c) - b/(b+d)");
+    if (bits & stats::kMI2)
+        add("MI2", "log2(O^2/E)");
+    if (bits & stats::kLogOddsRatio)
+        add("log odds ratio", "ln((a d)/(b c)), 0.5 added to every cell when one is 0 "
+                              "(Haldane-Anscombe)");
+    if (bits & stats::kMinSensitivity)
+        add("min. sensitivity", "min(a/(a+b), a/(a+c))");
 }
 
 } // namespace vb::engine

@@ -370,6 +370,60 @@ bool ExportTables(const std::vector<Table> &tables, const ResultHeader &header,
 
 // ---- tables of each result ----
 
+namespace {
+
+// A p value as shown: one below 1e-300 (a double cannot tell it from 0) as "< 1e-300".
+Cell PValueCell(double p)
+{
+    if (p < 1e-300)
+        return std::string("< 1e-300");
+    return p;
+}
+
+// The columns asked for beyond the usual set go after all others, so readers of the usual
+// columns find them where they were.
+template <class Entry>
+void AddExtraHeadings(Table &t, const std::vector<ExtraColumn<Entry>> &columns, uint32_t bits)
+{
+    for (const auto &c : columns)
+        if (bits & c.bit)
+            t.headings.emplace_back(c.heading);
+}
+
+// A value not computed (a statistic undefined for the entry) is an empty cell.
+template <class Entry>
+void AddExtraCells(std::vector<Cell> &row, const std::vector<ExtraColumn<Entry>> &columns, uint32_t bits,
+                   const Entry &e)
+{
+    for (const auto &c : columns) {
+        if (!(bits & c.bit))
+            continue;
+        const double v = c.get(e);
+        if (std::isnan(v))
+            row.emplace_back(std::in_place_type<std::string>);
+        else if (c.pValue)
+            row.push_back(PValueCell(v));
+        else
+            row.emplace_back(v);
+    }
+}
+
+} // namespace
+
+std::vector<Cell> CollocateExtraCells(const CollocateEntry &c, uint32_t bits)
+{
+    std::vector<Cell> row;
+    AddExtraCells(row, CollocateExtraColumns(), bits, c);
+    return row;
+}
+
+std::vector<std::string> CollocateExtraHeadings(uint32_t bits)
+{
+    Table t;
+    AddExtraHeadings(t, CollocateExtraColumns(), bits);
+    return t.headings;
+}
+
 std::vector<Table> TablesOf(const WordListResult &r)
 {
     std::vector<Table> out;
@@ -377,6 +431,7 @@ std::vector<Table> TablesOf(const WordListResult &r)
                {"N", r.clusters ? "Cluster" : "Word", "Freq.", "%", "Texts", "% Texts", "Dispersion",
                 "Lemmas", "Set"},
                {}};
+    AddExtraHeadings(main, WordListExtraColumns(), r.extraColumns);
     // A list of a large corpus has millions of entries: rows are made as they are written.
     main.more = [&r, n = size_t(0)](std::vector<Cell> &row) mutable {
         if (n >= r.entries.size())
@@ -384,6 +439,7 @@ std::vector<Table> TablesOf(const WordListResult &r)
         const WordEntry &e = r.entries[n++];
         row = {int64_t(n), e.word, int64_t(e.freq), r.Percent(e.freq), int64_t(e.texts),
                r.TextPercent(e.texts), e.dispersion, e.lemmas, std::string(e.matched ? "*" : "")};
+        AddExtraCells(row, WordListExtraColumns(), r.extraColumns, e);
         return true;
     };
     out.push_back(std::move(main));
@@ -450,6 +506,7 @@ std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters)
         col.headings.push_back("L" + std::to_string(i));
     for (int i = 1; i <= r.collocateRight; ++i)
         col.headings.push_back("R" + std::to_string(i));
+    AddExtraHeadings(col, CollocateExtraColumns(), r.collocateColumns);
     n = 0;
     for (const auto &c : r.collocates) {
         std::vector<Cell> row;
@@ -463,6 +520,7 @@ std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters)
             row.emplace_back(v);
         for (uint32_t v : c.byPosition)
             row.push_back(int64_t(v));
+        AddExtraCells(row, CollocateExtraColumns(), r.collocateColumns, c);
         col.rows.push_back(std::move(row));
     }
     out.push_back(std::move(col));
@@ -474,29 +532,20 @@ std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters)
     return out;
 }
 
-namespace {
-
-// A p value as shown: one below 1e-300 (a double cannot tell it from 0) as "< 1e-300".
-Cell PValueCell(double p)
-{
-    if (p < 1e-300)
-        return std::string("< 1e-300");
-    return p;
-}
-
-} // namespace
-
 std::vector<Table> TablesOf(const KeywordResult &r)
 {
     std::vector<Table> out;
     Table t{"keywords", {"N", "Key word", "Freq.", "%", "Texts", "RC. Freq.", "RC. %", "Keyness",
                          "P", "Log-likelihood", "Chi-square", "Log ratio", "BIC", "%DIFF"},
             {}};
+    AddExtraHeadings(t, KeywordExtraColumns(), r.extraColumns);
     int64_t n = 0;
-    for (const auto &e : r.entries)
+    for (const auto &e : r.entries) {
         t.rows.push_back({++n, e.word, int64_t(e.freq), e.percent, int64_t(e.texts),
                           int64_t(e.refFreq), e.refPercent, e.keyness, PValueCell(e.p), e.k.logLikelihood,
                           e.k.chiSquare, e.k.logRatio, e.k.bic, e.k.percentDiff});
+        AddExtraCells(t.rows.back(), KeywordExtraColumns(), r.extraColumns, e);
+    }
     out.push_back(std::move(t));
     return out;
 }

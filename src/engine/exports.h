@@ -34,6 +34,10 @@ struct Table {
 std::vector<Table> TablesOf(const WordListResult &r);
 std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters);
 std::vector<Table> TablesOf(const KeywordResult &r);
+// The headings and cells of the collocate statistics `bits` asks for beyond the usual set
+// (stats::AssociationExtra), for tables of collocates made elsewhere.
+std::vector<std::string> CollocateExtraHeadings(uint32_t bits);
+std::vector<Cell> CollocateExtraCells(const CollocateEntry &c, uint32_t bits);
 
 bool ExportTables(const std::vector<Table> &tables, const ResultHeader &header,
                   const std::string &kind, const std::string &path, ExportFormat format,

@@ -637,6 +637,9 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
                              "Collocate freq.", "MI", "MI3", "T score", "Z score",
                              "Log-likelihood", "Dice", "Log Dice"},
               {}};
+    const uint32_t extra = ctx.settings.conc.collocateColumns & stats::kAllAssociationExtras;
+    for (std::string &heading : CollocateExtraHeadings(extra))
+        tab.headings.push_back(std::move(heading));
     tab.more = [&](std::vector<Cell> &row) {
         for (; run < runs.size(); ++run, at = run < runs.size() ? runs[run].begin : 0) {
             for (; at < runs[run].end; ++at) {
@@ -650,6 +653,12 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
                 const auto a = stats::Collocation(double(joint(p)), fn, fc, double(corpusTokens), 2.0 * span);
                 row = {node, c, int64_t(joint(p)), int64_t(p.left), int64_t(p.right), int64_t(fn),
                        int64_t(fc), a.mi, a.mi3, a.t, a.z, a.logLikelihood, a.dice, a.logDice};
+                if (extra) {
+                    CollocateEntry entry;
+                    entry.stats = a;
+                    for (Cell &cell : CollocateExtraCells(entry, extra))
+                        row.push_back(std::move(cell));
+                }
                 ++at;
                 ++counts.written;
                 return true;
@@ -662,6 +671,7 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
     h.texts = list.header.texts;
     RecordTextSettings(ctx.settings.text, h);
     h.settings.emplace_back("span", std::to_string(span) + " words each side");
+    RecordCollocateExtraColumns(extra, h);
     ExportFormat fmt = kPlainText;
     std::string lower = outputPath;
     for (char &c : lower)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace vb::engine {
 
@@ -37,6 +38,60 @@ size_t CutKeepingTheFirst(std::vector<KeywordEntry> &entries, size_t want)
             ++tied;
     entries.resize(want);
     return tied;
+}
+
+// The p threshold corrected for `tests` words tested at once: Bonferroni's maxP / tests, or
+// Benjamini and Hochberg's: the largest p_(k) with p_(k) <= k maxP / tests, the p values
+// sorted (those above maxP never reach it, so `pValues` need hold only those below);
+// -1 when no word passes.
+double CorrectedThreshold(int method, double maxP, uint64_t tests, std::vector<double> pValues)
+{
+    if (method == kBonferroni)
+        return tests > 0 ? maxP / double(tests) : maxP;
+    if (method != kBenjaminiHochberg)
+        return maxP;
+    std::sort(pValues.begin(), pValues.end());
+    double threshold = -1;
+    for (size_t k = 0; k < pValues.size(); ++k)
+        if (pValues[k] <= double(k + 1) * maxP / double(std::max<uint64_t>(tests, 1)))
+            threshold = pValues[k];
+    return threshold;
+}
+
+std::string PCorrectionName(int method)
+{
+    switch (method) {
+    case kBonferroni: return "Bonferroni (max. p / words tested)";
+    case kBenjaminiHochberg: return "Benjamini-Hochberg (false discovery rate at max. p)";
+    default: return "none";
+    }
+}
+
+void RecordExtraColumns(const KeywordSettings &ks, ResultHeader &h)
+{
+    auto add = [&](const std::string &k, const std::string &v) { h.settings.emplace_back(k, v); };
+    const uint32_t bits = ks.extraColumns;
+    if (!bits)
+        return;
+    add("extra columns", ExtraColumnHeadings(KeywordExtraColumns(), bits));
+    if (bits & stats::kLogRatioInterval)
+        add("log ratio 95% CI", "log ratio -+ 1.959964 SE / ln 2, SE = sqrt(1/f1 - 1/N1 + 1/f2 - 1/N2) "
+                                "(log of a ratio of two proportions), zero frequencies as 0.5");
+    if (bits & stats::kOddsRatio)
+        add("odds ratio", "(f1 (N2 - f2)) / (f2 (N1 - f1)), 0.5 added to every cell when one is 0 "
+                          "(Haldane-Anscombe)");
+    if (bits & stats::kYatesChiSquare)
+        add("chi-square (Yates)", "4-cell, sum of (max(0, |O - E| - 0.5))^2 / E");
+    if (bits & stats::kFisherExact)
+        add("Fisher's exact p", "two-sided: tables no more probable than the observed one "
+                                "(relative tolerance 1e-7), margins fixed; below 1e-300 shown as "
+                                "\"< 1e-300\"");
+    if (bits & stats::kEll)
+        add("ELL", "G2 / ((N1 + N2) ln Emin), Emin the smaller expected frequency of the word; "
+                   "empty when Emin <= 1");
+    if (bits & stats::kSimpleMaths)
+        add("Simple Maths", "(f1 per million + k) / (f2 per million + k), k = " +
+                                std::to_string(ks.simpleMathsK));
 }
 
 } // namespace
@@ -89,6 +144,8 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
     std::vector<char> inStudy(m_freq.size(), 0);
     std::vector<KeywordEntry> positiveEntries, negativeEntries;
     const double critical = ScoreBelowWhichPExceeds(ks.maxP);
+    uint64_t tests = 0;         // words that reach the test
+    std::vector<double> passed; // their p values at or below max. p
     auto consider = [&](std::string_view word, uint64_t f1, uint32_t texts, uint64_t f2) {
         // The filters that need no statistic first (the direction is KeyWord's own rule), then
         // the score alone, on which most words fail, before the other statistics.
@@ -102,6 +159,7 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
         } else if (ks.excludeNegative || int64_t(f2) < ks.minFreq) {
             return;
         }
+        ++tests;
         const double a = double(f1), b = double(f2);
         const double c = std::max(0.0, n1 - a), d = std::max(0.0, n2 - b);
         if ((ks.statistic == 1 ? stats::ChiSquare4(a, b, c, d) : stats::LogLikelihood4(a, b, c, d)) < critical)
@@ -116,8 +174,13 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
         const double score = ks.statistic == 1 ? e.k.chiSquare : e.k.logLikelihood;
         e.p = ks.statistic == 1 ? e.k.pChiSquare : e.k.pLogLikelihood;
         e.keyness = e.k.positive ? score : -score;
-        if (e.p > ks.maxP || e.k.bic < ks.minBIC || std::fabs(e.k.logRatio) < ks.minLogRatio)
+        if (e.p > ks.maxP)
             return;
+        if (ks.pCorrection != kNoPCorrection)
+            passed.push_back(e.p);
+        if (e.k.bic < ks.minBIC || std::fabs(e.k.logRatio) < ks.minLogRatio)
+            return;
+        stats::KeyWordExtras(e.k, double(f1), n1, double(f2), n2, ks.extraColumns, ks.simpleMathsK);
         e.word = word;
         (positive ? positiveEntries : negativeEntries).push_back(std::move(e));
     };
@@ -140,6 +203,10 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
         for (size_t i = 0; i < m_ids.size(); ++i)
             if (!inStudy[m_ids[i]] && int64_t(m_entryFreq[i]) >= ks.minFreq)
                 consider(reference.entries[i].word, 0, 0, m_entryFreq[i]);
+    const double corrected = CorrectedThreshold(ks.pCorrection, ks.maxP, tests, std::move(passed));
+    if (ks.pCorrection != kNoPCorrection)
+        for (auto *side : {&positiveEntries, &negativeEntries})
+            std::erase_if(*side, [&](const KeywordEntry &e) { return e.p > corrected; });
     // Each side keeps its `want` strongest words; of the words tied at the cut, the
     // alphabetically first (the header says how many tied words were left out).
     auto order = [](const KeywordEntry &a, const KeywordEntry &b) {
@@ -166,6 +233,13 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
     add("BIC", "G2 - ln(N1 + N2)");
     add("%DIFF", "(normalised f1 - normalised f2) * 100 / normalised f2, f2 = 0 as 1e-18");
     add("max. p value", std::to_string(ks.maxP));
+    add("p correction", PCorrectionName(ks.pCorrection));
+    if (ks.pCorrection != kNoPCorrection) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.6g", std::max(0.0, corrected));
+        add("words tested", std::to_string(tests));
+        add("corrected max. p value", corrected < 0 ? std::string("none passed") : std::string(shown));
+    }
     auto threshold = [](double v) { return v > -1e299 ? std::to_string(v) : std::string("none"); };
     add("min. BIC", threshold(ks.minBIC));
     add("min. log ratio (either direction)", threshold(ks.minLogRatio));
@@ -178,6 +252,8 @@ void KeywordReference::Compute(const KeywordStudy &study, const KeywordSettings 
     add("negative key words", ks.excludeNegative ? "excluded" : "included");
     add("study tokens", std::to_string(out.studyTokens));
     add("reference tokens", std::to_string(out.referenceTokens));
+    RecordExtraColumns(ks, out.header);
+    out.extraColumns = ks.extraColumns & stats::kAllKeynessExtras;
 }
 
 } // namespace vb::engine

@@ -157,6 +157,68 @@ bool Damaged(std::string &error)
     return false;
 }
 
+constexpr char kExtraColumnsTag[4] = {'X', 'C', 'O', 'L'};
+
+// The columns asked for beyond the usual set follow the payload (readers of files without
+// them stop before): "XCOL", u32 n, n x str heading, u64 rows, rows x n x f64.
+template <class Entry>
+void WriteExtraColumns(BinaryWriter &w, const std::vector<ExtraColumn<Entry>> &table, uint32_t bits,
+                       const std::vector<Entry> &entries)
+{
+    std::vector<const ExtraColumn<Entry> *> columns;
+    for (const auto &c : table)
+        if (bits & c.bit)
+            columns.push_back(&c);
+    if (columns.empty())
+        return;
+    w.Raw(kExtraColumnsTag, 4);
+    w.U32(uint32_t(columns.size()));
+    for (const auto *c : columns)
+        w.Str(c->heading);
+    w.U64(entries.size());
+    for (const auto &e : entries)
+        for (const auto *c : columns)
+            w.F64(c->get(e));
+}
+
+// Reads the columns WriteExtraColumns wrote, when there are any; columns this program does
+// not know are passed over.
+template <class Entry>
+bool ReadExtraColumns(BinaryReader &rd, const std::vector<ExtraColumn<Entry>> &table, uint32_t &bits,
+                      std::vector<Entry> &entries)
+{
+    bits = 0;
+    if (!rd.Ok() || rd.Left() < 4)
+        return rd.Ok();
+    char tag[4];
+    rd.Raw(tag, 4);
+    if (std::memcmp(tag, kExtraColumnsTag, 4) != 0)
+        return true; // bytes of no meaning after the payload, as older readers take them
+    const uint32_t n = rd.U32();
+    if (!rd.CountFits(n, 4))
+        return false;
+    std::vector<const ExtraColumn<Entry> *> columns(n, nullptr);
+    for (auto &column : columns) {
+        const std::string heading = rd.Str();
+        for (const auto &c : table)
+            if (heading == c.heading)
+                column = &c;
+    }
+    const uint64_t rows = rd.U64();
+    if (!rd.Ok() || rows != entries.size() || (n > 0 && !rd.CountFits(rows * n, 8)))
+        return false;
+    for (auto &e : entries)
+        for (const auto *c : columns) {
+            const double v = rd.F64();
+            if (c)
+                c->set(e, v);
+        }
+    for (const auto *c : columns)
+        if (c)
+            bits |= c->bit;
+    return rd.Ok();
+}
+
 } // namespace
 
 std::string CurrentTimeIso()
@@ -325,6 +387,7 @@ bool WriteWordListFile(const WordListResult &r, const std::string &path, std::st
         w.U8(e.matched ? 1 : 0);
         w.Str(e.lemmas);
     }
+    WriteExtraColumns(w, WordListExtraColumns(), r.extraColumns, r.entries);
     return WriteFileAtomically(path, w.Data(), error);
 }
 
@@ -350,8 +413,7 @@ bool ParseWordListWith(std::string_view data, WordListResult &r, std::string &er
     uint64_t m = rd.U64();
     if (!rd.CountFits(m, 29))
         return Damaged(error);
-    entries(rd, m);
-    if (!rd.Ok())
+    if (!entries(rd, m) || !rd.Ok())
         return Damaged(error);
     return true;
 }
@@ -372,6 +434,7 @@ bool ParseWordList(std::string_view data, WordListResult &r, std::string &error)
             e.matched = rd.U8() != 0;
             e.lemmas = rd.Str();
         }
+        return ReadExtraColumns(rd, WordListExtraColumns(), r.extraColumns, r.entries);
     });
 }
 
@@ -389,6 +452,7 @@ bool ParseKeywordStudy(std::string_view data, KeywordStudy &study, std::string &
             rd.Skip(8 + 1); // dispersion, matched
             rd.View();      // lemmas
         }
+        return true; // the columns after the entries are not needed
     });
     study.tokensUsed = r.overall.tokensUsed;
     study.texts = uint32_t(std::max<size_t>(r.header.texts.size(), r.perText.size()));
@@ -462,6 +526,7 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
         w.Str(c.words);
         w.U64(c.freq);
     }
+    WriteExtraColumns(w, CollocateExtraColumns(), r.collocateColumns, r.collocates);
     Spill(w, out, 0);
     return out.Commit(error);
 }
@@ -538,7 +603,7 @@ bool ParseConc(std::string_view data, ConcResult &r, std::string &error)
         c.freq = rd.U64();
         r.clusters.push_back(std::move(c));
     }
-    if (!rd.Ok())
+    if (!ReadExtraColumns(rd, CollocateExtraColumns(), r.collocateColumns, r.collocates) || !rd.Ok())
         return Damaged(error);
     return true;
 }
@@ -579,6 +644,7 @@ bool WriteKeywordFile(const KeywordResult &r, const std::string &path, std::stri
         w.F64(e.k.percentDiff);
         w.U8(e.k.positive ? 1 : 0);
     }
+    WriteExtraColumns(w, KeywordExtraColumns(), r.extraColumns, r.entries);
     return WriteFileAtomically(path, w.Data(), error);
 }
 
@@ -616,7 +682,7 @@ bool ParseKeywords(std::string_view data, KeywordResult &r, std::string &error)
         e.k.positive = rd.U8() != 0;
         r.entries.push_back(std::move(e));
     }
-    if (!rd.Ok())
+    if (!ReadExtraColumns(rd, KeywordExtraColumns(), r.extraColumns, r.entries) || !rd.Ok())
         return Damaged(error);
     return true;
 }

@@ -9,6 +9,11 @@
 //             u32 n, n x str                    source texts
 //             str                               creation time
 //   payload   per kind (result_files.cpp writes and reads them field by field)
+//   columns   only when a result shows statistics beyond its usual set (word lists: DP, ARF;
+//             dazazevances: collocate statistics; key words): "XCOL", u32 n, n x str heading,
+//             u64 rows (= the entries, or the collocates), rows x n x f64. Readers that know
+//             no such columns stop before them, so the files stay readable by older programs
+//             (version 1 still); the header's "extra columns" names them.
 //
 // A str is a u32 byte count and that many UTF-8 bytes. Readers check every count against the
 // bytes left, so a damaged file fails with a message and never allocates beyond its size.

@@ -59,6 +59,7 @@ struct WordEntry {
     double dispersion = 0;
     bool matched = false;
     std::string lemmas; // "variant(freq) variant(freq)" for a head word of the lemma list
+    double dp = 0, arf = 0; // when asked for (WordListResult::extraColumns)
 };
 
 struct WordListResult {
@@ -69,6 +70,7 @@ struct WordListResult {
     int divisions = 8;
     int ttrBasis = 1000;
     bool clusters = false; // entries are word clusters
+    uint32_t extraColumns = 0; // stats::DispersionExtra bits: the columns shown beyond the usual
     double Percent(uint64_t f) const { return overall.tokensUsed ? 100.0 * double(f) / double(overall.tokensUsed) : 0; }
     double TextPercent(uint32_t t) const
     {
@@ -109,6 +111,7 @@ struct ConcResult {
     uint64_t hitsFound = 0;                 // before the entries-wanted limits
     uint64_t corpusTokens = 0;
     int collocateLeft = 5, collocateRight = 5;
+    uint32_t collocateColumns = 0; // stats::AssociationExtra bits shown beyond the usual
 };
 
 struct KeywordEntry {
@@ -141,7 +144,77 @@ struct KeywordResult {
     uint64_t studyTokens = 0, referenceTokens = 0;
     uint32_t studyTexts = 0;
     std::vector<KeywordEntry> entries; // positive by keyness, then negative
+    uint32_t extraColumns = 0; // stats::KeynessExtra bits shown beyond the usual
 };
+
+// The columns a result shows beyond its usual set, in their order: the bit that asks for each,
+// its heading (also its name in the result file, see result_files.h) and its value.
+template <class Entry> struct ExtraColumn {
+    uint32_t bit;
+    const char *heading;
+    double (*get)(const Entry &);
+    void (*set)(Entry &, double);
+    bool pValue = false; // shown as a p value ("< 1e-300" below the double range)
+};
+
+inline const std::vector<ExtraColumn<WordEntry>> &WordListExtraColumns()
+{
+    static const std::vector<ExtraColumn<WordEntry>> columns = {
+        {stats::kDP, "DP", [](const WordEntry &e) { return e.dp; }, [](WordEntry &e, double v) { e.dp = v; }},
+        {stats::kARF, "ARF", [](const WordEntry &e) { return e.arf; }, [](WordEntry &e, double v) { e.arf = v; }},
+    };
+    return columns;
+}
+
+inline const std::vector<ExtraColumn<KeywordEntry>> &KeywordExtraColumns()
+{
+    using E = KeywordEntry;
+    static const std::vector<ExtraColumn<E>> columns = {
+        {stats::kLogRatioInterval, "Log ratio 95% CI low", [](const E &e) { return e.k.logRatioLow; },
+         [](E &e, double v) { e.k.logRatioLow = v; }},
+        {stats::kLogRatioInterval, "Log ratio 95% CI high", [](const E &e) { return e.k.logRatioHigh; },
+         [](E &e, double v) { e.k.logRatioHigh = v; }},
+        {stats::kOddsRatio, "Odds ratio", [](const E &e) { return e.k.oddsRatio; },
+         [](E &e, double v) { e.k.oddsRatio = v; }},
+        {stats::kYatesChiSquare, "Chi-square (Yates)", [](const E &e) { return e.k.yatesChiSquare; },
+         [](E &e, double v) { e.k.yatesChiSquare = v; }},
+        {stats::kFisherExact, "Fisher's exact p", [](const E &e) { return e.k.fisherP; },
+         [](E &e, double v) { e.k.fisherP = v; }, true},
+        {stats::kEll, "ELL", [](const E &e) { return e.k.ell; }, [](E &e, double v) { e.k.ell = v; }},
+        {stats::kSimpleMaths, "Simple Maths", [](const E &e) { return e.k.simpleMaths; },
+         [](E &e, double v) { e.k.simpleMaths = v; }},
+    };
+    return columns;
+}
+
+inline const std::vector<ExtraColumn<CollocateEntry>> &CollocateExtraColumns()
+{
+    using E = CollocateEntry;
+    static const std::vector<ExtraColumn<E>> columns = {
+        {stats::kDeltaP, "Delta P (collocate|node)", [](const E &e) { return e.stats.deltaPCollocateGivenNode; },
+         [](E &e, double v) { e.stats.deltaPCollocateGivenNode = v; }},
+        {stats::kDeltaP, "Delta P (node|collocate)", [](const E &e) { return e.stats.deltaPNodeGivenCollocate; },
+         [](E &e, double v) { e.stats.deltaPNodeGivenCollocate = v; }},
+        {stats::kMI2, "MI2", [](const E &e) { return e.stats.mi2; }, [](E &e, double v) { e.stats.mi2 = v; }},
+        {stats::kLogOddsRatio, "Log odds ratio", [](const E &e) { return e.stats.logOddsRatio; },
+         [](E &e, double v) { e.stats.logOddsRatio = v; }},
+        {stats::kMinSensitivity, "Min. sensitivity", [](const E &e) { return e.stats.minSensitivity; },
+         [](E &e, double v) { e.stats.minSensitivity = v; }},
+    };
+    return columns;
+}
+
+// The headings of the columns `bits` asks for, joined by ", " (the result header's
+// "extra columns").
+template <class Entry>
+std::string ExtraColumnHeadings(const std::vector<ExtraColumn<Entry>> &columns, uint32_t bits)
+{
+    std::string out;
+    for (const auto &c : columns)
+        if (bits & c.bit)
+            out += (out.empty() ? "" : ", ") + std::string(c.heading);
+    return out;
+}
 
 // A corpus index: the running words of each text as type numbers, and the types.
 struct CorpusIndex {

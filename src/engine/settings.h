@@ -77,6 +77,7 @@ struct WordlistSettings {
     bool continuousStopList = false;
     bool subtractStopList = false; // stop-listed words leave the token count
     int clusterMin = 2, clusterMax = 3;
+    uint32_t extraColumns = 0; // stats::DispersionExtra bits: DP, ARF
 };
 
 struct ConcSettings {
@@ -98,7 +99,11 @@ struct ConcSettings {
     // Single literal search words without collocates are found without a vocabulary (same
     // results; off only to compare the two ways).
     bool literalScan = true;
+    uint32_t collocateColumns = 0; // stats::AssociationExtra bits (also whole-list collocates)
 };
+
+// Corrections of the key words' p threshold for testing many words at once.
+enum PCorrection : int { kNoPCorrection = 0, kBonferroni = 1, kBenjaminiHochberg = 2 };
 
 struct KeywordSettings {
     int maxWanted = 500;
@@ -109,6 +114,9 @@ struct KeywordSettings {
     double minLogRatio = -1e300; // no log-ratio threshold unless set
     bool excludeNegative = false;
     int statistic = 0; // 0 log-likelihood, 1 chi-square (decides keyness and p)
+    uint32_t extraColumns = 0;  // stats::KeynessExtra bits
+    double simpleMathsK = 1.0;  // the smoothing constant of Simple Maths
+    int pCorrection = kNoPCorrection; // of the max. p threshold for the number of tests
 };
 
 struct IndexSettings {

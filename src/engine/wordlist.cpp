@@ -95,11 +95,13 @@ struct Worker {
     std::string text;
     uint32_t stampCounter = 0;
     int divisions = 1;
+    std::vector<uint64_t> partTokens; // the list's running words in each division (for DP)
 
     void SetDivisions(int d)
     {
         divisions = d;
         counts.SetDivisions(d);
+        partTokens.assign(size_t(std::max(1, d)), 0);
     }
     void Grow() { counts.Grow(vocab->Size()); }
 };
@@ -148,6 +150,8 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
     uint64_t bucket = 0;
     auto divisionStart = [&](uint64_t b) { return (b * n + uint64_t(d) - 1) / uint64_t(d); };
     uint64_t nextBoundary = d > 1 ? divisionStart(1) : uint64_t(-1);
+    for (int b = 0; b < d; ++b)
+        w.partTokens[size_t(b)] += divisionStart(uint64_t(b) + 1) - divisionStart(uint64_t(b));
     for (size_t i = 0; i < n; ++i) {
         while (i >= nextBoundary) {
             ++bucket;
@@ -159,6 +163,7 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
         const uint32_t id = w.ids[i];
         if (w.vocab->Flags(id) & Vocabulary::kStop) {
             ++stopTokens;
+            --w.partTokens[bucket]; // parts hold the list's running words only
             continue;
         }
         uint32_t *const c = w.counts.At(id);
@@ -211,6 +216,18 @@ void Header(const ComputeContext &ctx, ResultHeader &h)
     add("max. texts", std::to_string(wl.maxTexts));
     add("dispersion", "Juilland's D over " + std::to_string(wl.dispersionDivisions) +
                           " equal divisions of each text's running words");
+    const uint32_t extra = ctx.wordListParts ? 0 : wl.extraColumns & stats::kAllDispersionExtras;
+    if (extra)
+        add("extra columns", ExtraColumnHeadings(WordListExtraColumns(), extra));
+    if (extra & stats::kDP)
+        add("DP", "Gries's deviation of proportions, 0.5 * sum |v_i - s_i| over the same " +
+                      std::to_string(wl.dispersionDivisions) +
+                      " divisions as Juilland's D (v_i: the division's share of the word, s_i: its "
+                      "share of the running words, stop-listed words left out); 0 even, near 1 uneven");
+    if (extra & stats::kARF)
+        add("ARF", "average reduced frequency, (1/v) * sum of min(d_i, v), v = N / f, d_i the "
+                   "distances between the word's occurrences (cyclic), over the running words of "
+                   "the texts in order (stop-listed words left out); 1 clumped, f even");
     add("standardised type/token ratio", "mean TTR (%) of consecutive full chunks of " +
                                              std::to_string(wl.ttrBasis) + " words within each text");
     add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
@@ -259,6 +276,14 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     std::vector<TextStatistics> perText(nTexts);
     std::vector<std::string> reasons(nTexts);
     std::vector<char> ok(nTexts, 0);
+    // DP and ARF are made where every text is counted (not by a process counting a part).
+    const uint32_t extraColumns =
+        ctx.wordListParts ? 0 : ctx.settings.wordlist.extraColumns & stats::kAllDispersionExtras;
+    // ARF needs each word's positions: the texts' running words are kept (4 bytes a word)
+    // when it is asked for.
+    const bool arf = (extraColumns & stats::kARF) != 0;
+    std::vector<std::vector<uint32_t>> textIds(arf ? nTexts : 0);
+    std::vector<int> textWorker(nTexts, 0);
     const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
         if (ctx.wordListParts && !ctx.wordListParts->Counts(t))
@@ -267,6 +292,9 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
             return;
         CountText(ctx, w, t, perText[t]);
         ok[t] = 1;
+        textWorker[t] = wi;
+        if (arf)
+            textIds[t] = std::move(w.ids);
     });
     if (!finished)
         return false;
@@ -290,11 +318,20 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         }
         return g;
     };
-    for (auto &w : workers) {
+    std::vector<uint64_t> partTokens(size_t(d), 0);
+    std::vector<std::vector<uint32_t>> toGlobal(workers.size()); // for ARF
+    for (size_t wi = 0; wi < workers.size(); ++wi) {
+        Worker &w = workers[wi];
         const size_t n = w.vocab->Size();
         w.Grow();
+        for (int k = 0; k < d; ++k)
+            partTokens[size_t(k)] += w.partTokens[size_t(k)];
+        if (arf)
+            toGlobal[wi].resize(n);
         for (uint32_t id = 0; id < n; ++id) {
             const uint32_t g = gid(w.vocab->Key(id));
+            if (arf)
+                toGlobal[wi][id] = g;
             const uint32_t *c = w.counts.At(id);
             freq[g] += c[Counts::kFreq];
             texts[g] += c[Counts::kTexts];
@@ -318,6 +355,7 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     Header(ctx, out.header);
     out.divisions = d;
     out.ttrBasis = ctx.settings.wordlist.ttrBasis;
+    out.extraColumns = extraColumns;
     out.perText.clear();
     out.overall = TextStatistics{};
     out.overall.name = "Overall";
@@ -347,6 +385,32 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
                 variants[h].emplace_back(freq[g], std::string(global.Key(g)));
         }
     }
+    // A word of the list: not stop-listed, not a variant counted under its head.
+    auto listed = [&](uint32_t g) {
+        return !(flags[g] & Vocabulary::kStop) && !(lemmas && (flags[g] & Vocabulary::kVariant));
+    };
+    std::unique_ptr<stats::ReducedFrequency> reduced;
+    if (arf) {
+        std::vector<uint64_t> occurrences(types, 0);
+        uint64_t runningWords = 0;
+        for (uint32_t g = 0; g < types; ++g)
+            if (listed(g)) {
+                occurrences[g] = total[g];
+                runningWords += total[g];
+            }
+        reduced = std::make_unique<stats::ReducedFrequency>(std::move(occurrences), runningWords);
+        for (size_t t = 0; t < nTexts; ++t) {
+            if (!ok[t])
+                continue;
+            for (uint32_t id : textIds[t]) {
+                const uint32_t g = toGlobal[size_t(textWorker[t])][id];
+                if (!(flags[g] & Vocabulary::kStop))
+                    reduced->Add(listed(g) ? g : head[g]);
+            }
+            std::vector<uint32_t>().swap(textIds[t]);
+        }
+    }
+    const bool dp = (extraColumns & stats::kDP) != 0;
     std::vector<WordEntry> entries;
     uint64_t listTypes = 0;
     for (uint32_t g = 0; g < types; ++g) {
@@ -362,6 +426,10 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         e.freq = total[g];
         e.texts = lemmas ? lemmaTexts[g] : texts[g];
         e.dispersion = d > 1 ? stats::JuillandD(&disp[size_t(g) * d], d) : 1.0;
+        if (dp && d > 1)
+            e.dp = stats::DeviationOfProportions(&disp[size_t(g) * d], partTokens.data(), d);
+        if (reduced)
+            e.arf = reduced->Arf(g);
         e.matched = (flags[g] & Vocabulary::kMatch) != 0;
         if (auto it = variants.find(g); it != variants.end()) {
             auto &v = it->second;
@@ -411,12 +479,14 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
         // A fresh count for this text: the worker's arrays start from zero each time.
         const size_t n = w.vocab->Size();
         w.counts.Zero(n);
+        std::fill(w.partTokens.begin(), w.partTokens.end(), 0);
         CountText(ctx, w, t, st);
         WordListResult r;
         r.header = base;
         r.header.texts = {ctx.texts[t].Name()};
         r.divisions = d;
         r.ttrBasis = ctx.settings.wordlist.ttrBasis;
+        r.extraColumns = ctx.settings.wordlist.extraColumns & stats::kAllDispersionExtras;
         std::vector<uint64_t> total(n, 0);
         for (uint32_t id = 0; id < n; ++id) {
             const uint32_t f = w.counts.At(id)[Counts::kFreq];
@@ -428,6 +498,16 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
                 for (int k = 0; k < d; ++k)
                     w.counts.Disp(h)[k] += w.counts.Disp(id)[k];
         }
+        std::unique_ptr<stats::ReducedFrequency> reduced;
+        if (r.extraColumns & stats::kARF) {
+            uint64_t runningWords = 0;
+            for (uint64_t f : total)
+                runningWords += f;
+            reduced = std::make_unique<stats::ReducedFrequency>(total, runningWords);
+            for (uint32_t id : w.ids)
+                if (!(w.vocab->Flags(id) & Vocabulary::kStop))
+                    reduced->Add(ctx.lemmaList ? w.vocab->Head(id) : id);
+        }
         uint64_t types = 0;
         for (uint32_t id = 0; id < n; ++id) {
             if (!total[id])
@@ -438,6 +518,10 @@ bool ComputeWordListsPerText(ComputeContext &ctx,
             e.freq = total[id];
             e.texts = 1;
             e.dispersion = d > 1 ? stats::JuillandD(w.counts.Disp(id), d) : 1.0;
+            if ((r.extraColumns & stats::kDP) && d > 1)
+                e.dp = stats::DeviationOfProportions(w.counts.Disp(id), w.partTokens.data(), d);
+            if (reduced)
+                e.arf = reduced->Arf(id);
             e.matched = (w.vocab->Flags(id) & Vocabulary::kMatch) != 0;
             if (PassFilters(ctx.settings.wordlist, e))
                 r.entries.push_back(std::move(e));

@@ -295,6 +295,7 @@ void FillDefaults(Settings &s, const QString &keptUserFolder)
     k.max_compute_link_frequency = 2000;
     k.min_cluster_frequency = 2;
     k.sort = u'B';
+    k.simple_maths_k = 1.0;
     TKeywordsDatabaseSettingsRec &kd = s.keywords_db;
     kd.compute_followup_scores = true;
     kd.max_followups = 100;

@@ -59,6 +59,9 @@ struct TConcSaveRec {
     // Entries wanted per search word (a script's "fetch", the search settings); 0 or less:
     // no limit. After every other field, so that none of theirs moves.
     std::int32_t entries_per_search_word;
+    // Collocate statistics shown beyond the usual set, bits: 1 delta P (both directions), 2 MI2,
+    // 4 log odds ratio, 8 minimum sensitivity. Also after every other field.
+    std::uint32_t collocate_statistics;
     bool operator==(const TConcSaveRec &) const = default;
 };
 static_assert(std::is_trivially_copyable_v<TConcSaveRec>);

@@ -33,6 +33,14 @@ struct TKeywordsSettingsRec {
     // The keyness statistic, which also gives the p value: 0 log-likelihood, 1 chi-square.
     // After every other field, so that none of theirs moves.
     std::uint8_t keyness_statistic;
+    // Added later still, after every other field (no padding before them): the p threshold's
+    // correction for the number of words tested (0 none, 1 Bonferroni, 2 Benjamini-Hochberg);
+    // the statistics shown beyond the usual set, bits: 1 log ratio 95% confidence interval,
+    // 2 odds ratio, 4 Yates' chi-square, 8 Fisher's exact p, 16 ELL, 32 Simple Maths; and
+    // Simple Maths' smoothing constant.
+    std::uint8_t p_correction;
+    std::uint32_t extra_statistics;
+    double simple_maths_k;
     bool operator==(const TKeywordsSettingsRec &) const = default;
 };
 static_assert(std::is_trivially_copyable_v<TKeywordsSettingsRec>);

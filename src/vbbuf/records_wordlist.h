@@ -26,6 +26,9 @@ struct TWordlistSettingsRec {
     bool omit_headword_from_lemma_column;
     std::int32_t consistency_min_frequency; // detailed consistency
     std::int32_t consistency_min_texts;
+    // Dispersion shown beyond Juilland's D, bits: 1 Gries's DP, 2 ARF (average reduced
+    // frequency). After every other field, so that none of theirs moves.
+    std::uint32_t extra_statistics;
     bool operator==(const TWordlistSettingsRec &) const = default;
 };
 static_assert(std::is_trivially_copyable_v<TWordlistSettingsRec>);

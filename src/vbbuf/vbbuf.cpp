@@ -8,6 +8,7 @@
 #include "vbbuf/buffer_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <unistd.h>
@@ -594,6 +595,14 @@ bool SetConcSaveRecEntriesWantedPerSw(int entries)
 {
     return SetConcField(&TConcSaveRec::entries_per_search_word, entries);
 }
+bool SetConcSaveRecCollocateStatistics(std::uint32_t bits)
+{
+    return SetConcField(&TConcSaveRec::collocate_statistics, bits);
+}
+std::uint32_t GetConcSaveRecCollocateStatistics()
+{
+    return With([](VbbufData &d) { return d.settings.conc.collocate_statistics; });
+}
 bool SetConcSaveRecIgnoreConcTextStats(bool ignore)
 {
     return SetConcField(&TConcSaveRec::ignore_conc_text_stats, ignore);
@@ -664,6 +673,16 @@ int GetTallierDispersionDivisions()
     return With([](VbbufData &d) { return d.settings.dispersion_divisions; });
 }
 
+bool SetWordlistExtraStatistics(std::uint32_t bits)
+{
+    return With([&](VbbufData &d) { return Assign(d.settings.wordlist.extra_statistics, bits); });
+}
+
+std::uint32_t GetWordlistExtraStatistics()
+{
+    return With([](VbbufData &d) { return d.settings.wordlist.extra_statistics; });
+}
+
 bool SetWordsStartEndChars(char16_t start, char16_t end)
 {
     return With([&](VbbufData &d) {
@@ -686,6 +705,41 @@ std::pair<char16_t, char16_t> GetWordsStartEndChars()
 VB_SETTING(TKeywordsSettingsRec, GetKeywordsSettings, SetKeywordsSettings, keywords)
 VB_SETTING(TKeywordsDatabaseSettingsRec, GetKeywordsDatabaseSettings, SetKeywordsDatabaseSettings,
     keywords_db)
+
+bool SetKeywordsExtraStatistics(std::uint32_t bits)
+{
+    return With([&](VbbufData &d) { return Assign(d.settings.keywords.extra_statistics, bits); });
+}
+
+std::uint32_t GetKeywordsExtraStatistics()
+{
+    return With([](VbbufData &d) { return d.settings.keywords.extra_statistics; });
+}
+
+bool SetKeywordsPCorrection(int method)
+{
+    if (method < 0 || method > 2)
+        return false;
+    const auto v = static_cast<std::uint8_t>(method);
+    return With([&](VbbufData &d) { return Assign(d.settings.keywords.p_correction, v); });
+}
+
+int GetKeywordsPCorrection()
+{
+    return With([](VbbufData &d) { return int(d.settings.keywords.p_correction); });
+}
+
+bool SetKeywordsSimpleMathsConstant(double k)
+{
+    if (!(k > 0) || !std::isfinite(k))
+        return false;
+    return With([&](VbbufData &d) { return Assign(d.settings.keywords.simple_maths_k, k); });
+}
+
+double GetKeywordsSimpleMathsConstant()
+{
+    return With([](VbbufData &d) { return d.settings.keywords.simple_maths_k; });
+}
 
 // ---- Display ---------------------------------------------------------------------------
 

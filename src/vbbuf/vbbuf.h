@@ -227,6 +227,9 @@ bool SetConcSaveRecClusterSettingsToRight(int words);
 bool SetConcSaveRecCollocatesCaseSensitive(bool on);
 bool SetConcSaveRecCollocatesStopAt(int index);
 bool SetConcSaveRecEntriesWantedPerSw(int entries);
+// Collocate statistics beyond the usual set (TConcSaveRec::collocate_statistics bits).
+bool SetConcSaveRecCollocateStatistics(std::uint32_t bits);
+std::uint32_t GetConcSaveRecCollocateStatistics();
 bool SetConcSaveRecIgnoreConcTextStats(bool ignore);
 bool SetConcSaveRecSkipPunctuation(bool skip);
 bool SetRandomising(bool on);
@@ -259,6 +262,9 @@ TWordlistSettingsRec GetWordlistSettings();
 bool SetWordlistSettings(const TWordlistSettingsRec &settings);
 bool SetTallierDispersionDivisions(int divisions); // never below 0
 int GetTallierDispersionDivisions();
+// Dispersion beyond Juilland's D (TWordlistSettingsRec::extra_statistics bits).
+bool SetWordlistExtraStatistics(std::uint32_t bits);
+std::uint32_t GetWordlistExtraStatistics();
 bool SetTallierClusterTag(const QString &tag);
 QString GetTallierClusterTag();
 bool SetCutLowCase(bool on); // store capitalised words only
@@ -283,6 +289,15 @@ std::pair<char16_t, char16_t> GetWordsStartEndChars();
 
 TKeywordsSettingsRec GetKeywordsSettings();
 bool SetKeywordsSettings(const TKeywordsSettingsRec &settings);
+// Key-word statistics beyond the usual set (TKeywordsSettingsRec::extra_statistics bits), the
+// p threshold's correction (0 none, 1 Bonferroni, 2 Benjamini-Hochberg; others are refused)
+// and Simple Maths' smoothing constant (greater than 0, else refused).
+bool SetKeywordsExtraStatistics(std::uint32_t bits);
+std::uint32_t GetKeywordsExtraStatistics();
+bool SetKeywordsPCorrection(int method);
+int GetKeywordsPCorrection();
+bool SetKeywordsSimpleMathsConstant(double k);
+double GetKeywordsSimpleMathsConstant();
 TKeywordsDatabaseSettingsRec GetKeywordsDatabaseSettings();
 bool SetKeywordsDatabaseSettings(const TKeywordsDatabaseSettingsRec &settings);
 

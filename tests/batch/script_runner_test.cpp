@@ -73,6 +73,41 @@ TEST(ScriptParsing, EdgeCasesOfTheCommandLine)
     EXPECT_EQ(ParseIgnoreTags("<*>,[*]").size(), 2u);
 }
 
+// A line's statistics beyond the tool's settings: names in any case, separated by commas or
+// blanks, "all"; the attribute only where its name stands alone before "=".
+TEST(ScriptParsing, StatisticsAttributes)
+{
+    using namespace engine::stats;
+    struct Case {
+        QString text;
+        uint32_t dispersion, association, keyness;
+        int problems;
+    } cases[] = {
+        {R"( statistics="dp, ARF")", kDP | kARF, 0, 0, 0},
+        {R"( statistics = "delta_p mi2;min_sensitivity")", 0, kDeltaP | kMI2 | kMinSensitivity, 0, 0},
+        {R"( statistics="fisher,yates,log_ratio_ci")", 0, 0, kFisherExact | kYatesChiSquare | kLogRatioInterval, 0},
+        {R"( statistics="all")", kAllDispersionExtras, kAllAssociationExtras, kAllKeynessExtras, 0},
+        {R"( statistics="odds_ratio, dispersal")", 0, 0, kOddsRatio, 1},
+        {R"( corpus="/data/statistics="/a.txt" output="o")", 0, 0, 0, 0}, // inside a value
+        {R"( corpus="/data/statistics/a.txt" statistics="ell")", 0, 0, kEll, 0},
+        {R"( mystatistics="dp")", 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const ScriptStatistics st = ParseScriptParameters(c.text).statistics;
+        EXPECT_EQ(st.dispersion, c.dispersion) << c.text.toStdString();
+        EXPECT_EQ(st.association, c.association) << c.text.toStdString();
+        EXPECT_EQ(st.keyness, c.keyness) << c.text.toStdString();
+        EXPECT_EQ(st.problems.size(), c.problems) << c.text.toStdString();
+    }
+    const auto st = ParseScriptStatistics(R"( simple_maths_k="100" p_correction="BH")");
+    EXPECT_EQ(st.simpleMathsK, 100.0);
+    EXPECT_EQ(st.pCorrection, engine::kBenjaminiHochberg);
+    EXPECT_EQ(ParseScriptStatistics(R"( p_correction="bonferroni")").pCorrection, engine::kBonferroni);
+    EXPECT_FALSE(ParseScriptStatistics(R"( output="x")").pCorrection.has_value());
+    EXPECT_EQ(ParseScriptStatistics(R"( simple_maths_k="0")").problems.size(), 1);
+    EXPECT_EQ(ParseScriptStatistics(R"( p_correction="holm")").problems.size(), 1);
+}
+
 class ScriptRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -305,6 +340,54 @@ TEST_F(ScriptRun, KeynessStatisticReachesTheEngine)
     ASSERT_FALSE(kws.entries.empty());
     for (const auto &e : kws.entries)
         EXPECT_DOUBLE_EQ(std::fabs(e.keyness), e.k.chiSquare) << e.word;
+}
+
+// The statistics beyond the usual set: switched on in the settings buffer (fields after the
+// records' others) or by a line's "statistics" attribute, they reach the engine and the
+// exports; a name not understood ends its command with a problem line.
+TEST_F(ScriptRun, ExtraStatisticsFromSettingsAndScript)
+{
+    using namespace engine::stats;
+    EXPECT_EQ(EngineSettingsFromBuffer(2).keywords.extraColumns, 0u);
+    EXPECT_DOUBLE_EQ(EngineSettingsFromBuffer(2).keywords.simpleMathsK, 1.0); // the default
+    EXPECT_TRUE(vbbuf::SetKeywordsExtraStatistics(kOddsRatio));
+    EXPECT_TRUE(vbbuf::SetKeywordsPCorrection(engine::kBonferroni));
+    EXPECT_FALSE(vbbuf::SetKeywordsPCorrection(7));
+    EXPECT_TRUE(vbbuf::SetKeywordsSimpleMathsConstant(100));
+    EXPECT_FALSE(vbbuf::SetKeywordsSimpleMathsConstant(0));
+    EXPECT_TRUE(vbbuf::SetWordlistExtraStatistics(kARF));
+    EXPECT_TRUE(vbbuf::SetConcSaveRecCollocateStatistics(kMI2));
+    const auto s = EngineSettingsFromBuffer(2);
+    EXPECT_EQ(s.keywords.extraColumns, kOddsRatio);
+    EXPECT_EQ(s.keywords.pCorrection, engine::kBonferroni);
+    EXPECT_DOUBLE_EQ(s.keywords.simpleMathsK, 100.0);
+    EXPECT_EQ(s.wordlist.extraColumns, kARF);
+    EXPECT_EQ(s.conc.collocateColumns, kMI2);
+    EXPECT_EQ(vbbuf::GetKeywordsSettings().max_keywords, 500); // the fields before stay
+
+    const QString script =
+        QStringLiteral("tallier corpus=\"%1\" output=\"%2\" statistics=\"dp\"\n"
+                       "tallier corpus=\"%3\" output=\"%4\"\n"
+                       "salient tallier=\"%4\" refcorpus=\"%2\" output=\"%5\" TXT_format=\"true\" "
+                       "statistics=\"fisher, simple_maths\" simple_maths_k=\"10\"\n"
+                       "salient tallier=\"%4\" refcorpus=\"%2\" output=\"%6\" statistics=\"fisher, chi\"\n")
+            .arg(P("texts/*.txt"), P("results/all.lst"), P("texts/sample_english.txt"),
+                 P("results/en.lst"), P("results/en.txt"), P("results/bad.kws"));
+    const QStringList log = Run(script);
+    EXPECT_EQ(runner.CommandsFailed(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.join('\n').contains(QStringLiteral("not understood: statistics: chi")));
+    EXPECT_FALSE(QFile::exists(P("results/bad.kws")));
+    engine::WordListResult all, en;
+    std::string error;
+    ASSERT_TRUE(engine::ReadWordListFile(P("results/all.lst").toStdString(), all, error)) << error;
+    EXPECT_EQ(all.extraColumns, kDP | kARF); // the line's and the settings'
+    ASSERT_TRUE(engine::ReadWordListFile(P("results/en.lst").toStdString(), en, error)) << error;
+    EXPECT_EQ(en.extraColumns, kARF);        // the settings' alone: nothing carries over
+    QFile txt(P("results/en.txt"));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString heading = QString::fromUtf8(txt.readLine()).trimmed();
+    EXPECT_TRUE(heading.endsWith(QStringLiteral("%DIFF\tOdds ratio\tFisher's exact p\tSimple Maths")))
+        << heading.toStdString();
 }
 
 TEST_F(ScriptRun, FailuresEndOnlyTheirCommand)
