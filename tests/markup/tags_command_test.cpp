@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // `verbarium tags` in a private session and temporary folder: compile writes the swap file
@@ -49,7 +50,8 @@ TEST(TagsCommand, CompileAndShow)
     EXPECT_EQ(run({ "tags", "compile", "sideways", tag.fileName() }, &out), 2);
 }
 
-namespace {
+namespace
+{
 
 struct CliResult {
     int code = -1;
@@ -58,7 +60,8 @@ struct CliResult {
 
 // `verbarium tags` with TMPDIR (and so the swap files' folder) in a folder of the test's own,
 // optionally run as the unprivileged user nobody.
-class TagsCli {
+class TagsCli
+{
 public:
     explicit TagsCli(const QString &folder)
     {
@@ -168,7 +171,9 @@ TEST(TagsCommand, FailedWritesAreErrorsAndLinksAreReplaced)
     EXPECT_EQ(ReadAll(victim), "precious");
     EXPECT_FALSE(QFileInfo(swap).isSymLink());
     EXPECT_TRUE(ReadAll(swap).startsWith(QByteArray("\xFE\xFF\xFF\xFF", 4)));
-    EXPECT_TRUE(QDir(QFileInfo(swap).path()).entryList({ "*.part*" }, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(swap).path())
+                    .entryList({ "*.part*" }, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as nobody needs root";
@@ -192,4 +197,53 @@ TEST(TagsCommand, FailedWritesAreErrorsAndLinksAreReplaced)
     EXPECT_FALSE(readOnly.out.contains("written")) << readOnly.out.toStdString();
     EXPECT_TRUE(readOnly.err.contains("read-only")) << readOnly.err.toStdString();
     EXPECT_EQ(ReadAll(nobodySwap), kept);
+}
+
+// A list that cannot be read is named with the real cause: missing, a FIFO (never waited on),
+// or not readable by the user.
+TEST(TagsCommand, UnreadableListsNameTheirCause)
+{
+    const QString exe = QStringLiteral(VB_BIN_DIR "/verbarium");
+    if (!QFileInfo(exe).isExecutable())
+        GTEST_SKIP() << "verbarium is not built";
+    vb::test::TestSession session;
+    QTemporaryDir tmp;
+    const QString fifo = tmp.filePath("list.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString secret = tmp.filePath("secret.tag");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>\n");
+    }
+    QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+    ::chmod(QFile::encodeName(tmp.path()).constData(), 0755);
+    struct Case {
+        QString file;
+        const char *cause;
+        bool asNobody;
+    } cases[] = {
+        { tmp.filePath("missing.tag"), "no such file", false },
+        { fifo, "not a regular file", false },
+        { secret, "permission denied", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cause);
+        if (c.asNobody && (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()))
+            continue; // only another user meets a permission it lacks
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", tmp.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        if (c.asNobody)
+            p.start("setpriv",
+                { "--reuid=65534", "--regid=65534", "--clear-groups", exe, "tags", "compile",
+                    "keep", c.file });
+        else
+            p.start(exe, { "tags", "compile", "keep", c.file });
+        ASSERT_TRUE(p.waitForFinished(10000)) << "it waits on the file";
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QLatin1String(c.cause), Qt::CaseInsensitive)) << err.toStdString();
+    }
 }

@@ -7,6 +7,7 @@
 #include "markup/entities.h"
 #include "markup/tag_page_logic.h"
 #include "runtime/byte_stream.h"
+#include "runtime/file_contents.h"
 #include "runtime/globals.h"
 #include "runtime/messages.h"
 #include "vbbuf/vbbuf.h"
@@ -46,9 +47,16 @@ int Compile(const TagsOptions &o)
     else if (o.kind == "entities")
         kind = TagListKind::Entities;
     const QString file = QFileInfo(QString::fromStdString(o.file)).absoluteFilePath();
-    if (!QFileInfo(file).isFile()) {
-        std::fprintf(stderr, "verbarium tags: no such file %s\n", qPrintable(file));
-        return 1;
+    {
+        // The real cause when the list cannot be read: missing, not a regular file (a FIFO is
+        // never waited on), or not readable by this user.
+        QFile probe;
+        const runtime::FileReadStatus status = runtime::OpenRegularFile(file, probe);
+        if (status != runtime::FileReadStatus::Ok) {
+            std::fprintf(
+                stderr, "verbarium tags: %s\n", qPrintable(runtime::FileReadProblem(file, status)));
+            return 1;
+        }
     }
     TagPageEnvironment env = SettingsBufferTagPageEnvironment();
     env.hooks.silent = false;
@@ -111,8 +119,10 @@ int Show(const TagsOptions &o)
 {
     const QString name = QString::fromStdString(o.swapFile);
     QByteArray bytes;
-    if (!runtime::ReadWholeFile(name, bytes, qint64(1) << 30)) {
-        std::fprintf(stderr, "verbarium tags: cannot read %s\n", qPrintable(name));
+    const runtime::FileReadStatus status = runtime::ReadRegularFile(name, bytes, qint64(1) << 30);
+    if (status != runtime::FileReadStatus::Ok) {
+        std::fprintf(
+            stderr, "verbarium tags: %s\n", qPrintable(runtime::FileReadProblem(name, status)));
         return 1;
     }
     const bool entities = o.showKind.empty()
