@@ -306,3 +306,29 @@ TEST(ExtraStatistics, CollocateColumnsOfADazazevance)
     EXPECT_EQ(back.collocateColumns, stats::kAllAssociationExtras);
     EXPECT_DOUBLE_EQ(back.collocates.front().stats.deltaPNodeGivenCollocate, c.stats.deltaPNodeGivenCollocate);
 }
+
+// Whole-list collocates take the dazazevance's collocate columns, after their usual ones: in
+// "x y x z" + "y x w" with a span of one word each side, x (3 times) has y (twice in the
+// corpus) 3 times within its 6 window places: minimum sensitivity min(3/6, 3/3) = 0.5.
+TEST(ExtraStatistics, WholeListCollocateColumns)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    WriteFile(d + "/texts/a.txt", "x y x z");
+    WriteFile(d + "/texts/b.txt", "y x w");
+    Library lib;
+    lib.AddAllFiles(d + "/texts/*.txt", "", false);
+    ASSERT_TRUE(lib.ComputeTallier(false, 4, ""));
+    ASSERT_TRUE(lib.SaveTallier(d + "/l.lst", 4));
+    lib.Settings().index.span = 1;
+    lib.Settings().conc.collocateColumns = stats::kMinSensitivity;
+    int results = 0, outOf = 0;
+    ASSERT_TRUE(lib.ComputeAndSaveCollocatesForWholeTallier(results, outOf, d + "/c.txt", d + "/l.lst"));
+    const std::string text = ReadFile(d + "/c.txt");
+    const std::string heading = text.substr(0, text.find('\n'));
+    EXPECT_TRUE(heading.ends_with("\tLog Dice\tMin. sensitivity")) << heading;
+    const size_t row = text.find("\nx\ty\t3\t");
+    ASSERT_NE(row, std::string::npos) << text;
+    const std::string line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
+    EXPECT_TRUE(line.ends_with("\t0.5000")) << line;
+}
