@@ -253,6 +253,80 @@ void TMovingWindowPlotter::drawFrameAndLabels(QPainter &p)
     }
 }
 
+void TMovingWindowPlotter::DrawLegendAndAxisTitles(QPainter &p) const
+{
+    if (!OK_To_show)
+        return;
+    const auto &h = *m_dataholder;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setFont(plotFont(6));
+    const QFontMetrics fm = p.fontMetrics();
+    p.setPen(wordcolour);
+
+    // Y title, turned to read upwards, left of the y labels.
+    const QString yTitle = QStringLiteral("overlap");
+    const int leftMargin = DataMesmoRect.Left - AxesRect.Left;
+    if (leftMargin >= 2 * fm.height() + 4 && fm.horizontalAdvance(yTitle) < datarect_height) {
+        p.save();
+        p.translate(AxesRect.Left + 2 + fm.ascent(),
+            DataMesmoRect.Top + (datarect_height + fm.horizontalAdvance(yTitle)) / 2);
+        p.rotate(-90);
+        p.drawText(0, 0, yTitle);
+        p.restore();
+    }
+
+    // X title at the foot, right-aligned under the data area.
+    const QString xTitle = QStringLiteral("window (%1 words each)").arg(h.window_size);
+    const int bottomMargin = AxesRect.Bottom - DataMesmoRect.Bottom;
+    if (bottomMargin >= 2 * fm.height() + 4 && fm.horizontalAdvance(xTitle) < datarect_width)
+        p.drawText(DataMesmoRect.Right - fm.horizontalAdvance(xTitle),
+            AxesRect.Bottom - 3 - fm.descent(), xTitle);
+
+    // Legend: what each line colour means, the thick stretches and the section lines.
+    struct Entry {
+        QColor colour;
+        QString text;
+        int width;
+    };
+    const int runs = h.PlannedRuns;
+    const std::vector<Entry> entries {
+        { BandColour(0), QStringLiteral("under 0.11"), 1 },
+        { BandColour(11), QStringLiteral("0.11-0.18"), 1 },
+        { BandColour(19), QStringLiteral("0.19-0.23"), 1 },
+        { BandColour(24), QStringLiteral("0.24-0.27"), 1 },
+        { BandColour(28), QStringLiteral("0.28 and over"), 1 },
+        { Qt::darkGray, QStringLiteral("thick: run minimum"), 2 },
+        { kSilver, QStringLiteral("section start"), 1 },
+    };
+    const QString runsText = runs == 1 ? QStringLiteral("1 run:")
+                                       : QStringLiteral("%1 runs, one line each:").arg(runs);
+    const int swatch = fm.horizontalAdvance(QStringLiteral("000"));
+    const int gap = fm.horizontalAdvance(QLatin1Char(' ')) * 2;
+    int width = fm.horizontalAdvance(runsText) + gap;
+    for (const Entry &e : entries)
+        width += swatch + gap / 2 + fm.horizontalAdvance(e.text) + gap;
+    const int topMargin = DataMesmoRect.Top - AxesRect.Top;
+    const int rowTop = AxesRect.Top + 3;
+    if (width <= datarect_width && rowTop + fm.height() <= AxesRect.Top + topMargin / 2) {
+        int x = DataMesmoRect.Right - width;
+        const int baseline = rowTop + fm.ascent();
+        const int lineY = rowTop + fm.height() / 2;
+        p.drawText(x, baseline, runsText);
+        x += fm.horizontalAdvance(runsText) + gap;
+        for (const Entry &e : entries) {
+            p.setPen(QPen(e.colour, e.width));
+            p.drawLine(x, lineY, x + swatch, lineY);
+            x += swatch + gap / 2;
+            p.setPen(wordcolour);
+            p.drawText(x, baseline, e.text);
+            x += fm.horizontalAdvance(e.text) + gap;
+        }
+    }
+    p.restore();
+}
+
 QColor TMovingWindowPlotter::BandColour(int hundredths)
 {
     if (hundredths < 11)

@@ -47,6 +47,9 @@ public:
     void AdjustView(int W, int H, int startStep, int windowWords, double percent, QPainter *canvas,
         bool usePercent);
     void Clear();
+    // After a drawing: the axis titles in the left and bottom margins, and a legend of the
+    // line colours (overlap bands) and section lines in the top margin, where they fit.
+    void DrawLegendAndAxisTitles(QPainter &canvas) const;
 
     TMovingWindowPlotDataHolder &dataholder() { return *m_dataholder; }
     const TMovingWindowPlotDataHolder &dataholder() const { return *m_dataholder; }

@@ -40,6 +40,7 @@ QString ExportMovingWindowPlot(const PlotExportOptions &o)
     auto draw = [&](QPainter &painter) {
         painter.fillRect(QRect(0, 0, width, height), Qt::white);
         plotter.AdjustView(width, height, o.slider, o.windowWords, percent, &painter, o.usePercent);
+        plotter.DrawLegendAndAxisTitles(painter);
     };
 
     bool ok = false;

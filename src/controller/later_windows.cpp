@@ -1,7 +1,7 @@
 #include "controller/later_windows.h"
 
+#include "auxiliary/ui/form_moving_window_plot.h"
 #include "auxiliary/ui/form_progress.h"
-#include "controller/choose_texts_window.h"
 #include "controller/controller_dialogs.h"
 #include "runtime/globals.h"
 
@@ -52,11 +52,34 @@ void createProgressWindow()
             app, &QCoreApplication::aboutToQuit, window, [] { DestroyProgressWindow(); });
 }
 
+QPointer<auxiliary::TFormMovingWindowPlot> &plotWindow()
+{
+    static QPointer<auxiliary::TFormMovingWindowPlot> window;
+    return window;
+}
+
+void openPlotWindow(const QString &file)
+{
+    if (!plotWindow()) {
+        auto *window = new auxiliary::TFormMovingWindowPlot();
+        window->setObjectName(QStringLiteral("FormMovingWindowPlot"));
+        plotWindow() = window;
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(
+                app, &QCoreApplication::aboutToQuit, window, [] { DestroyPlotWindow(); });
+    }
+    auxiliary::TFormMovingWindowPlot *window = plotWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->OpenAPlot(file);
+}
+
 TLaterWindows defaultLaterWindows()
 {
     TLaterWindows windows;
     windows.createProgress = createProgressWindow;
-    windows.createChooseTexts = CreateChooseTextsWindow;
+    windows.openPlot = openPlotWindow;
     return windows;
 }
 
@@ -76,6 +99,16 @@ auxiliary::TFormProgress *ProgressWindow()
 void DestroyProgressWindow()
 {
     delete progressWindow().data();
+}
+
+auxiliary::TFormMovingWindowPlot *PlotWindow()
+{
+    return plotWindow().data();
+}
+
+void DestroyPlotWindow()
+{
+    delete plotWindow().data();
 }
 
 auxiliary::ProgressEnvironment ControllerProgressEnvironment()

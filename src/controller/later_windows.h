@@ -7,11 +7,14 @@
 
 #include "auxiliary/progress.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
 namespace vb::auxiliary
 {
+class TFormMovingWindowPlot;
 class TFormProgress;
 }
 
@@ -46,6 +49,10 @@ struct TLaterWindows {
         progressMessage;
     std::function<double()> progressSpeed; // for the history file
     std::function<void()> createProgress; // made at start after the main window
+
+    // Moving-window plot window: opens a plot-data file (an empty name asks for one); the
+    // window is made on first use. Filled from the start.
+    std::function<void(const QString &file)> openPlot;
 };
 
 // The program's slots; the progress window's creation slot is filled from the start.
@@ -55,6 +62,11 @@ TLaterWindows &LaterWindows();
 // with the application's event loop, or with DestroyProgressWindow.
 auxiliary::TFormProgress *ProgressWindow();
 void DestroyProgressWindow();
+
+// The plot window made by `openPlot` (null before, and after it went at the end of the event
+// loop or with DestroyPlotWindow).
+auxiliary::TFormMovingWindowPlot *PlotWindow();
+void DestroyPlotWindow();
 
 // Progress reporting for the Controller's own long tasks: what they report reaches the
 // progress window; while there is none they are not shown.

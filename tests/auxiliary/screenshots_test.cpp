@@ -1,10 +1,12 @@
 // Renders the auxiliary windows with sample content to PNG files for people to look at.
 // Runs only when VB_SCREENSHOT_DIR names the folder to write to.
 #include "auxiliary/progress_support.h"
+#include "auxiliary/ui/form_moving_window_plot.h"
 #include "auxiliary/ui/form_progress.h"
 #include "auxiliary/ui/general_input_dlg.h"
 #include "auxiliary/ui/message_dialogue.h"
 
+#include "plot_sample.h"
 #include "runtime/messages.h"
 #include "test_session.h"
 
@@ -12,6 +14,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -117,4 +122,23 @@ TEST(Screenshots, Dialogues)
     choice.SetAlternatives(QStringLiteral("Yes"), QStringLiteral("No"));
     choice.show();
     save(choice, QStringLiteral("general_input_alternatives.png"));
+}
+
+TEST(Screenshots, MovingWindowPlot)
+{
+    if (screenshotDir().isEmpty())
+        GTEST_SKIP() << "set VB_SCREENSHOT_DIR to write the screenshots";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bleak_house_moving_window.plotdata"));
+    ASSERT_TRUE(vb::test::WriteSampleNovelPlot(file));
+    TFormMovingWindowPlot::Hooks hooks;
+    hooks.printerRec = [] { return vb::vbbuf::TPrinterRec {}; };
+    TFormMovingWindowPlot form(hooks);
+    form.resize(1000, 600);
+    form.show();
+    form.OpenAPlot(file);
+    save(form, QStringLiteral("moving_window_plot.png"));
+    form.findChild<QSlider *>(QStringLiteral("AdvTrackBar1"))->setValue(2);
+    form.findChild<QSpinBox *>(QStringLiteral("AdvSpinEditWindowWords"))->setValue(30000);
+    save(form, QStringLiteral("moving_window_plot_part.png"));
 }

@@ -1,6 +1,6 @@
 // verbarium run SCRIPT [--log FILE] [--settings FILE | --defaults]: runs a batch script
 // headlessly with the Script page's runner, prints the log (its first line names the settings
-// used), shows a progress bar when stderr is a terminal.
+// used), shows a progress line when stderr is a terminal (not with --quiet).
 #include "commands.h"
 #include "settings_over_defaults.h"
 
@@ -14,10 +14,13 @@
 
 #include <CLI/CLI.hpp>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -77,17 +80,28 @@ private:
     struct sigaction m_oldInt {}, m_oldTerm {};
 };
 
+// The progress line on a terminal: the running command's percentage, the time since it
+// started and, once something is done, the time it still needs at that pace. Off when stderr
+// is not a terminal or with --quiet.
 class ProgressBar {
 public:
-    ProgressBar() : m_on(isatty(STDERR_FILENO) == 1) {}
+    explicit ProgressBar(bool quiet) : m_on(!quiet && isatty(STDERR_FILENO) == 1) {}
     void Show(int percent)
     {
         if (!m_on)
             return;
         percent = std::clamp(percent, 0, 100);
-        const int filled = percent * 30 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                     std::string(size_t(30 - filled), ' ').c_str(), percent);
+        if (!m_clock.isValid() || percent < m_last)
+            m_clock.start(); // a new command starts from 0
+        m_last = percent;
+        const double elapsed = m_clock.elapsed() / 1000.0;
+        const int filled = percent * 20 / 100;
+        std::string line = "\r[" + std::string(size_t(filled), '#')
+            + std::string(size_t(20 - filled), ' ') + "] " + std::to_string(percent) + "%  "
+            + Clock(elapsed) + " elapsed";
+        if (percent > 0 && percent < 100)
+            line += ", about " + Clock(elapsed * (100 - percent) / percent) + " to go";
+        std::fprintf(stderr, "%s\033[K", line.c_str());
         std::fflush(stderr);
         m_shown = true;
     }
@@ -101,8 +115,18 @@ public:
     }
 
 private:
+    static std::string Clock(double seconds)
+    {
+        const long long s = std::llround(seconds);
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
+        return text;
+    }
+
     bool m_on;
     bool m_shown = false;
+    int m_last = 0;
+    QElapsedTimer m_clock;
 };
 
 // The settings a run uses. Asked for: a settings file (--settings) or the factory settings
@@ -158,7 +182,7 @@ private:
 };
 
 int RunScript(const std::string &script, const std::string &logFile,
-              const std::string &settingsFile, bool defaults)
+              const std::string &settingsFile, bool defaults, bool quiet)
 {
     const QString scriptFile = QString::fromStdString(script);
     if (!QFileInfo(scriptFile).isFile()) {
@@ -180,7 +204,7 @@ int RunScript(const std::string &script, const std::string &logFile,
         return 2;
     engine::Library library;
     batch::ScriptRunner runner(library);
-    ProgressBar bar;
+    ProgressBar bar(quiet);
     int signalsSeen = 0;
     auto line = [&](const QString &text) {
         bar.Clear();
@@ -219,6 +243,7 @@ void AddRunCommand(CLI::App &app, int &exitCode)
     auto *cmd = app.add_subcommand("run", "Run a batch script headlessly and print its log");
     static std::string script, logFile, settingsFile;
     static bool defaults = false;
+    static bool quiet = false;
     cmd->add_option("script", script, "The script file")->required();
     cmd->add_option("--log", logFile, "Also write the log to this file");
     auto *file = cmd->add_option("--settings", settingsFile,
@@ -226,7 +251,9 @@ void AddRunCommand(CLI::App &app, int &exitCode)
                                  "defaults); without it, those of the running suite, else your "
                                  "settings file");
     cmd->add_flag("--defaults", defaults, "Run with the factory settings")->excludes(file);
-    cmd->callback([&exitCode] { exitCode = RunScript(script, logFile, settingsFile, defaults); });
+    cmd->add_flag("--quiet", quiet, "No progress line on the terminal");
+    cmd->callback(
+        [&exitCode] { exitCode = RunScript(script, logFile, settingsFile, defaults, quiet); });
 }
 
 } // namespace vb::cli
