@@ -11,6 +11,9 @@ packages=(
   xvfb xauth shared-mime-info xdg-utils python3
 )
 
+# verbarium-mpi (batch scripts across the machines of a cluster) and its multi-process tests.
+packages+=(libopenmpi-dev openmpi-bin)
+
 # make package and its checks: dependencies of the package (dpkg-shlibdeps), lintian, the
 # validators of desktop entries and AppStream metainfo, and the shells whose completions we ship.
 packages+=(dpkg-dev lintian desktop-file-utils appstream zsh fish)

@@ -101,6 +101,9 @@ public:
     void RunBatchScript(const QString &scriptFile, const LogProc &log, const PositionProc &position = {});
     // Parses one command's parameter text and starts the command of `toolType`.
     void ParseScriptCommand(bool indexForm, const QString &text, int toolType);
+    // Where the log of commands started by ParseScriptCommand alone goes (RunBatchScript
+    // sets its own).
+    void SetLog(const LogProc &log) { m_log = log; }
     // Stops the running computation (the script goes on with the next line).
     void Stop();
     // Ends the whole run: the running computation stops and no further line is started; the

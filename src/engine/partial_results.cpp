@@ -1,7 +1,6 @@
 #include "engine/partial_results.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace vb::engine {
 
@@ -95,14 +94,15 @@ bool SendWordCountPart(const WordCountTable &counts, size_t first, size_t end,
         if (!out.EndRecord())
             return false;
     }
-    std::vector<uint32_t> order(counts.words.Size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return counts.words.Key(a) < counts.words.Key(b); });
+    // Sorted by the words themselves (their views side by side), not through the table.
+    std::vector<std::pair<std::string_view, uint32_t>> order(counts.words.Size());
+    for (uint32_t g = 0; g < order.size(); ++g)
+        order[g] = {counts.words.Key(g), g};
+    std::sort(order.begin(), order.end());
     const size_t d = size_t(counts.divisions);
-    for (uint32_t g : order) {
+    for (const auto &[word, g] : order) {
         w.U8(kWord);
-        w.Str(counts.words.Key(g));
+        w.Str(word);
         w.Str(counts.head[g] == g ? std::string_view() : counts.words.Key(counts.head[g]));
         w.U8(counts.flags[g]);
         w.U64(counts.freq[g]);
