@@ -5,7 +5,11 @@
 #include "textselection/file_listing.h"
 #include "textselection/vb_file_details.h"
 
+#include "platform/window_messages.h"
 #include "runtime/file_contents.h"
+#include "runtime/messages.h"
+#include "runtime/tools.h"
+#include "vbbuf/vbbuf.h"
 #include "runtime/zip_utils.h"
 
 #include <CLI/CLI.hpp>
@@ -202,6 +206,63 @@ int SortSet(const std::string &set_file, const std::string &by, bool descending,
     return SaveSet(*set, set_file) ? 0 : 1;
 }
 
+// A tool given by number (0..9) or by name ("contexa", "Contexa", "contexa7"); -1 when none.
+int ToolFromText(const std::string &text)
+{
+    const QString t = QString::fromStdString(text).trimmed();
+    bool is_number = false;
+    const int n = t.toInt(&is_number);
+    if (is_number)
+        return n >= 0 && n <= 9 ? n : -1;
+    for (int tool = 0; tool <= 9; ++tool)
+        if (t.compare(runtime::Tool_Name(tool), Qt::CaseInsensitive) == 0
+            || t.compare(runtime::GetShortToolFilename(tool), Qt::CaseInsensitive) == 0)
+            return tool;
+    return -1;
+}
+
+// Hands a saved set to a tool of the running Controller as OK in the choose-texts window
+// does: the tool's temporary chosen-texts file, the shared settings, then the Controller is
+// told of the new choice (561) and the tool to read it (1241).
+int ChooseForTool(const std::string &tool_text, const std::string &set_file)
+{
+    const int tool = ToolFromText(tool_text);
+    if (tool < 0) {
+        Err(QStringLiteral("%1: not a tool (a number 0 to 9 or a tool's name)")
+                .arg(QString::fromStdString(tool_text)));
+        return 2;
+    }
+    auto set = LoadSet(set_file, false);
+    if (!set)
+        return 1;
+    const auto shell = vbbuf::AttachExistingVbbuf() ? vbbuf::GetShellWnd() : 0;
+    if (shell == 0 || !platform::IsWindow(shell)) {
+        Err(QStringLiteral("no Controller is running in this session"));
+        return 1;
+    }
+    set->tool = uint8_t(tool);
+    vbbuf::SetChosenTextsFile(tool, QString(), 0);
+    if (!set->SavedToTempFile()) {
+        Err(QStringLiteral("could not write %1").arg(set->TempFilename()));
+        return 1;
+    }
+    vbbuf::SetChosenTextsFile(tool, set->TempFilename(), set->Count());
+    platform::PostWindowMessage(shell, runtime::msg_command,
+        runtime::MakeCommandWParam(runtime::cmd_new_choice_of_texts, uint8_t(tool)), 0);
+    runtime::WindowId window = vbbuf::GetActiveChildToolWindow(tool);
+    if (window == 0 || !platform::IsWindow(window))
+        window = vbbuf::GetActiveMainToolWindow(tool);
+    const bool told = window != 0 && platform::IsWindow(window)
+        && platform::PostWindowMessage(window, runtime::msg_command,
+            runtime::MakeCommandWParam(runtime::cmd_choose_texts_1241, runtime::tool_controller),
+            runtime::tool_controller);
+    Out(QStringLiteral("%1 texts chosen for %2%3")
+            .arg(set->Count())
+            .arg(runtime::Tool_Name(tool),
+                told ? QString() : QStringLiteral(" (it reads them when it opens)")));
+    return 0;
+}
+
 } // namespace
 
 void AddTextsCommand(CLI::App &app, int &exitCode)
@@ -211,7 +272,7 @@ void AddTextsCommand(CLI::App &app, int &exitCode)
     texts->require_subcommand(1);
 
     struct Options {
-        std::string set, list, specs = "*.*", by = "name";
+        std::string set, list, specs = "*.*", by = "name", tool;
         std::vector<std::string> paths;
         bool subfolders = false, zips = false, descending = false, thorough = false, save = false,
              dates = false;
@@ -231,6 +292,12 @@ void AddTextsCommand(CLI::App &app, int &exitCode)
     add->callback([o, &exitCode] {
         exitCode = AddPaths(o->set, o->paths, o->specs, o->subfolders, o->zips);
     });
+
+    auto *choose = texts->add_subcommand(
+        "choose", "give a saved set to a tool of the running Controller, as OK does");
+    choose->add_option("TOOL", o->tool, "a tool number (0 to 9) or name")->required();
+    choose->add_option("SET", o->set)->required();
+    choose->callback([o, &exitCode] { exitCode = ChooseForTool(o->tool, o->set); });
 
     auto *list = texts->add_subcommand("list", "print a set's entries, folders and notes");
     list->add_option("SET", o->set)->required();
