@@ -1,14 +1,17 @@
 // Renders the auxiliary windows with sample content to PNG files for people to look at.
 // Runs only when VB_SCREENSHOT_DIR names the folder to write to.
 #include "auxiliary/progress_support.h"
+#include "auxiliary/ui/cluster_dlg.h"
 #include "auxiliary/ui/form_moving_window_plot.h"
 #include "auxiliary/ui/form_progress.h"
 #include "auxiliary/ui/general_input_dlg.h"
 #include "auxiliary/ui/message_dialogue.h"
+#include "auxiliary/ui/search_settings_dlg.h"
 
 #include "plot_sample.h"
 #include "runtime/messages.h"
 #include "test_session.h"
+#include "vbbuf/vbbuf.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -141,4 +144,20 @@ TEST(Screenshots, MovingWindowPlot)
     form.findChild<QSlider *>(QStringLiteral("AdvTrackBar1"))->setValue(2);
     form.findChild<QSpinBox *>(QStringLiteral("AdvSpinEditWindowWords"))->setValue(30000);
     save(form, QStringLiteral("moving_window_plot_part.png"));
+}
+
+TEST(Screenshots, SettingsDialogs)
+{
+    if (screenshotDir().isEmpty())
+        GTEST_SKIP() << "set VB_SCREENSHOT_DIR to write the screenshots";
+    vb::test::TestSession session;
+    ASSERT_TRUE(vb::vbbuf::SetupVbbufSharing());
+    TClusterDlg cluster;
+    cluster.show();
+    save(cluster, QStringLiteral("cluster_settings.png"));
+    TSearchSettingsDlg search;
+    search.show();
+    save(search, QStringLiteral("search_settings.png"));
+    vb::vbbuf::UnlinkVbbuf();
+    vb::vbbuf::DetachVbbufSharing();
 }
