@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <numeric>
 
 namespace vb::textselection
@@ -21,11 +23,14 @@ namespace vb::textselection
 namespace
 {
 
+// Listings run on worker threads while the window reads icons: the name list is guarded, the
+// remembered indexes are atomic.
 struct IconState {
+    std::mutex lock;
     QStringList names;
     QHash<QString, int32_t> index;
-    int32_t folder_icon = -1;
-    int32_t zip_icon = -1;
+    std::atomic<int32_t> folder_icon = -1;
+    std::atomic<int32_t> zip_icon = -1;
 };
 
 IconState &Icons()
@@ -55,6 +60,7 @@ QString ExtensionOf(const QString &name)
 int32_t IconIndexForName(const QString &icon_name)
 {
     IconState &s = Icons();
+    const std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.index.constFind(icon_name);
     if (it != s.index.constEnd())
         return *it;
@@ -66,7 +72,9 @@ int32_t IconIndexForName(const QString &icon_name)
 
 QString IconNameForImageIndex(int32_t index)
 {
-    return Icons().names.value(index);
+    IconState &s = Icons();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    return s.names.value(index);
 }
 
 QIcon IconForImageIndex(int32_t index)
@@ -190,7 +198,8 @@ bool ClassifyListedFile(TVBFileItemRec &item)
     } else if (icons.zip_icon < 0) {
         if (QStringLiteral(".zip").contains(lowered)) {
             item.ItemType = tf_zip_file;
-            icons.zip_icon = item.ImageIndex;
+            int32_t none = -1;
+            icons.zip_icon.compare_exchange_strong(none, item.ImageIndex);
         }
     } else if (item.ImageIndex == icons.zip_icon) {
         item.ItemType = tf_zip_file;
@@ -239,7 +248,7 @@ void ListAFolder(const QString &folder, const QString &file_specs, int kinds,
             item.TypeName = mime_db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
             if (icons.folder_icon < 0)
                 icons.folder_icon = IconIndexForName(QStringLiteral("folder"));
-            item.ImageIndex = icons.folder_icon;
+            item.ImageIndex = icons.folder_icon.load();
             list->folders++;
         } else {
             if (!all && runtime::WhereInAMask(item.Shortname, mask) < 0)
