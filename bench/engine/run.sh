@@ -88,6 +88,13 @@ echo "word list: python Counter / engine = $(ratio "${cpu[python_counter]}" "${c
 echo "word list: engine / C tokenising floor = $(ratio "${secs[engine_wordlist]}" "${secs[floor_tokens]}")x wall, $(ratio "${cpu[engine_wordlist]}" "${cpu[floor_tokens]}")x cpu (aim <= 2)"
 echo "word list: engine / C reading floor = $(ratio "${secs[engine_wordlist]}" "${secs[floor_read]}")x"
 echo "word list: engine peak memory = $(( ${mem[engine_wordlist]} / 1024 )) MB (aim < 500)"
+# The dispersion measures beyond Juilland's D: DP costs nothing more; ARF keeps every text's
+# word numbers (4 bytes a running word) until the list is made.
+cat > "$work/wordlist-dp-arf.txt" <<S
+tallier corpus="$corpus/*.txt" output="$work/out/all-dp-arf.lst" statistics="dp, arf"
+S
+measure engine_wordlist_dp_arf "$verbarium" run "$work/wordlist-dp-arf.txt"
+echo "word list with DP and ARF / without = $(ratio "${cpu[engine_wordlist_dp_arf]}" "${cpu[engine_wordlist]}")x cpu, $(( ${mem[engine_wordlist_dp_arf]} / 1024 )) MB peak"
 
 echo "== dazazevances"
 measure engine_dazazevance "$verbarium" run "$work/conc.txt"
@@ -111,6 +118,10 @@ measure python_loglikelihood "$py" "$here/py_keywords.py" "$work/out/study.txt" 
 echo "key words of one list: python / engine = $(ratio "${secs[python_loglikelihood]}" "${secs[engine_keywords]}")x wall, $(ratio "${cpu[python_loglikelihood]}" "${cpu[engine_keywords]}")x cpu (both mostly process start)"
 "$verbarium" run "$work/pertext.txt" > /dev/null
 measure engine_keywords_pertext "$verbarium" run "$work/keywords-pertext.txt"
+sed 's/1_at_a_time="true"/1_at_a_time="true" statistics="all" p_correction="bh"/; s/kw-pertext/kw-pertext-all/' \
+  "$work/keywords-pertext.txt" > "$work/keywords-pertext-all.txt"
+measure engine_keywords_pertext_all_stats "$verbarium" run "$work/keywords-pertext-all.txt"
+echo "key words of $files texts with every further statistic / without = $(ratio "${cpu[engine_keywords_pertext_all_stats]}" "${cpu[engine_keywords_pertext]}")x cpu"
 lists=()
 for f in "$work"/pertext-txt/*.txt; do
   case $f in *_lengths.txt|*_statistics.txt) ;; *) lists+=("$f") ;; esac
