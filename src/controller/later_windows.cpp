@@ -2,6 +2,7 @@
 
 #include "auxiliary/ui/form_moving_window_plot.h"
 #include "auxiliary/ui/form_progress.h"
+#include "controller/choose_texts_window.h"
 #include "controller/controller_dialogs.h"
 #include "runtime/globals.h"
 
@@ -80,6 +81,7 @@ TLaterWindows defaultLaterWindows()
     TLaterWindows windows;
     windows.createProgress = createProgressWindow;
     windows.openPlot = openPlotWindow;
+    windows.createChooseTexts = CreateChooseTextsWindow;
     return windows;
 }
 
