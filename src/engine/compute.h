@@ -18,6 +18,7 @@
 namespace vb::engine {
 
 struct WordListParts; // partial_results.h
+struct ConcordanceParts; // partial_results.h
 
 struct ComputeContext {
     AllSettings settings;
@@ -33,6 +34,8 @@ struct ComputeContext {
     // A word list computed in parts by several processes: the texts this one counts, and the
     // exchange of counts before the list is made (none: one process counts every text).
     const WordListParts *wordListParts = nullptr;
+    // The same for a dazazevance: its counts, then its lines.
+    const ConcordanceParts *concordanceParts = nullptr;
 
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

@@ -1,4 +1,5 @@
 #include "engine/compute.h"
+#include "engine/partial_results.h"
 #include "engine/wildcard.h"
 #include "engine/result_files.h"
 
@@ -451,6 +452,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
     auto literalScan = [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
         const size_t firstHit = w.hits.size();
+        if (ctx.concordanceParts && !ctx.concordanceParts->Counts(t))
+            return;
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
             return;
         LiteralSink sink{compiled,
@@ -476,6 +479,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         w.lineEnds.clear();
         w.blockEnds.clear();
         const size_t firstHit = w.hits.size();
+        if (ctx.concordanceParts && !ctx.concordanceParts->Counts(t))
+            return;
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
             return;
         Sink sink{*w.vocab, w.tokens, w.sentenceEnds, w.lineEnds, w.blockEnds, w.text.data()};
@@ -608,6 +613,20 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         }
         corpusFreq[word] = f;
     }
+    uint64_t hitsFound = hits.size();
+    if (ctx.concordanceParts) {
+        ConcordanceCounts counts{colloc, clusters, corpusFreq, corpusTokens, hitsFound, reasons,
+                                 [&](std::string_view word) {
+                                     uint64_t f = 0;
+                                     for (const auto &w : workers)
+                                         if (const uint32_t id = w.vocab->Table().Find(word);
+                                             id != WordTable::kNone && id < w.freq.size())
+                                             f += w.freq[id];
+                                     return f;
+                                 }};
+        if (!ctx.concordanceParts->exchangeCounts(counts, error))
+            return false;
+    }
     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
         return a.text != b.text ? a.text < b.text : a.token < b.token;
     });
@@ -640,7 +659,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
     add("min. cluster frequency", std::to_string(cs.clusterMinFreq));
     add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
     out.searchWords = searchWords;
-    out.hitsFound = hits.size();
+    out.hitsFound = hitsFound;
     out.corpusTokens = corpusTokens;
     out.collocateLeft = L;
     out.collocateRight = R;
@@ -698,6 +717,8 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         }
     });
     if (ctx.Stopped())
+        return false;
+    if (ctx.concordanceParts && !ctx.concordanceParts->exchangeLines(out.lines, error))
         return false;
 
     const double span = double(L + R);

@@ -6,12 +6,34 @@ namespace vb::engine {
 
 namespace {
 
-enum Record : uint8_t { kState = 1, kText = 2, kWord = 3, kEnd = 4 };
+enum Record : uint8_t {
+    kState = 1,
+    kText = 2,
+    kWord = 3,
+    kEnd = 4,
+    kCollocate = 5,
+    kCluster = 6,
+    kTotals = 7,
+    kItem = 8,
+    kLine = 9,
+};
 
 // Collects records and sends them a piece at a time; a record never straddles two pieces.
 class PieceWriter {
 public:
-    PieceWriter(const SendPiece &send, size_t pieceBytes) : m_send(send), m_pieceBytes(pieceBytes) {}
+    // Starts the stream with the state of a part that did not fail.
+    PieceWriter(const SendPiece &send, size_t pieceBytes) : m_send(send), m_pieceBytes(pieceBytes)
+    {
+        m_out.U8(kState);
+        m_out.U8(1);
+        m_out.Str("");
+    }
+    // Ends the stream.
+    bool Finish()
+    {
+        m_out.U8(kEnd);
+        return SendNow();
+    }
     BinaryWriter &Out() { return m_out; }
     // Ends a record; sends the piece once it is full.
     bool EndRecord() { return m_out.Data().size() < m_pieceBytes || SendNow(); }
@@ -80,9 +102,6 @@ bool SendWordCountPart(const WordCountTable &counts, size_t first, size_t end,
 {
     PieceWriter out(send, pieceBytes);
     BinaryWriter &w = out.Out();
-    w.U8(kState);
-    w.U8(1);
-    w.Str("");
     end = std::min(end, counts.perText.size());
     for (size_t t = first; t < end; ++t) {
         w.U8(kText);
@@ -113,8 +132,7 @@ bool SendWordCountPart(const WordCountTable &counts, size_t first, size_t end,
         if (!out.EndRecord())
             return false;
     }
-    w.U8(kEnd);
-    return out.SendNow();
+    return out.Finish();
 }
 
 bool SendFailedPart(const std::string &reason, const SendPiece &send)
@@ -175,9 +193,10 @@ bool MergeWord(WordCountTable &counts, BinaryReader &r, std::string &error)
     return r.Ok();
 }
 
-} // namespace
-
-bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error)
+// Reads a stream piece by piece: its state, then every record up to the end record through
+// `record` (false with an error for a record it does not know or cannot read).
+using RecordReader = std::function<bool(uint8_t kind, BinaryReader &r, std::string &error)>;
+bool ReadStream(const ReceivePiece &receive, const RecordReader &record, std::string &error)
 {
     bool stateSeen = false;
     std::string piece;
@@ -191,8 +210,7 @@ bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std
                 error = "a part without its state";
                 return false;
             }
-            switch (kind) {
-            case kState: {
+            if (kind == kState) {
                 const bool ok = r.U8() != 0;
                 const std::string reason = r.Str();
                 if (!ok) {
@@ -200,24 +218,218 @@ bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std
                     return false;
                 }
                 stateSeen = true;
-                break;
-            }
-            case kText:
-                if (!MergeText(counts, r, error))
-                    return false;
-                break;
-            case kWord:
-                if (!MergeWord(counts, r, error))
-                    return false;
-                break;
-            case kEnd:
+            } else if (kind == kEnd) {
                 return true;
-            default:
-                error = "a damaged part";
+            } else if (!record(kind, r, error)) {
+                if (error.empty())
+                    error = "a damaged part";
                 return false;
             }
         }
     }
+}
+
+} // namespace
+
+bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error)
+{
+    return ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &why) {
+        if (kind == kText)
+            return MergeText(counts, r, why);
+        return kind == kWord && MergeWord(counts, r, why);
+    }, error);
+}
+
+// ---- dazazevances ----
+
+namespace {
+
+// Keys of a map, sorted.
+template <class Map> std::vector<const typename Map::value_type *> Sorted(const Map &map)
+{
+    std::vector<const typename Map::value_type *> entries;
+    entries.reserve(map.size());
+    for (const auto &e : map)
+        entries.push_back(&e);
+    std::sort(entries.begin(), entries.end(), [](auto *a, auto *b) { return a->first < b->first; });
+    return entries;
+}
+
+} // namespace
+
+bool SendConcordanceCounts(const ConcordanceCounts &counts, size_t first, size_t end,
+                           const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    BinaryWriter &w = out.Out();
+    w.U8(kTotals);
+    w.U64(counts.corpusTokens);
+    w.U64(counts.hitsFound);
+    end = std::min(end, counts.reasons.size());
+    for (size_t t = first; t < end; ++t) {
+        if (counts.reasons[t].empty())
+            continue;
+        w.U8(kText);
+        w.U64(t);
+        w.Str(counts.reasons[t]);
+        if (!out.EndRecord())
+            return false;
+    }
+    for (const auto *e : Sorted(counts.collocates)) {
+        w.U8(kCollocate);
+        w.Str(e->first);
+        w.U32(uint32_t(e->second.size()));
+        w.Raw(e->second.data(), e->second.size() * sizeof(uint32_t));
+        if (!out.EndRecord())
+            return false;
+    }
+    for (const auto *e : Sorted(counts.clusters)) {
+        w.U8(kCluster);
+        w.Str(e->first);
+        w.U64(e->second);
+        if (!out.EndRecord())
+            return false;
+    }
+    return out.Finish();
+}
+
+bool MergeConcordanceCounts(ConcordanceCounts &counts, const ReceivePiece &receive, std::string &error)
+{
+    return ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
+        switch (kind) {
+        case kTotals:
+            counts.corpusTokens += r.U64();
+            counts.hitsFound += r.U64();
+            return r.Ok();
+        case kText: {
+            const uint64_t t = r.U64();
+            std::string reason = r.Str();
+            if (!r.Ok() || t >= counts.reasons.size())
+                return false;
+            counts.reasons[t] = std::move(reason);
+            return true;
+        }
+        case kCollocate: {
+            std::string word = r.Str();
+            const uint32_t n = r.U32();
+            if (!r.CountFits(n, 4))
+                return false;
+            auto &v = counts.collocates[word];
+            if (v.empty())
+                v.assign(n, 0);
+            if (v.size() != n)
+                return false;
+            for (auto &x : v)
+                x += r.U32();
+            return r.Ok();
+        }
+        case kCluster: {
+            std::string key = r.Str();
+            const uint64_t f = r.U64();
+            if (!r.Ok())
+                return false;
+            counts.clusters[key] += f;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }, error);
+}
+
+bool SendWords(const std::vector<std::string> &words, const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    for (const auto &word : words) {
+        out.Out().U8(kItem);
+        out.Out().Str(word);
+        if (!out.EndRecord())
+            return false;
+    }
+    return out.Finish();
+}
+
+bool ReceiveWords(std::vector<std::string> &words, const ReceivePiece &receive, std::string &error)
+{
+    words.clear();
+    return ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
+        if (kind != kItem)
+            return false;
+        words.push_back(r.Str());
+        return r.Ok();
+    }, error);
+}
+
+bool SendCounts(const std::vector<uint64_t> &counts, const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    for (uint64_t c : counts) {
+        out.Out().U8(kItem);
+        out.Out().U64(c);
+        if (!out.EndRecord())
+            return false;
+    }
+    return out.Finish();
+}
+
+bool AddCounts(std::vector<uint64_t> &counts, const ReceivePiece &receive, std::string &error)
+{
+    size_t next = 0;
+    const bool read = ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
+        if (kind != kItem || next >= counts.size())
+            return false;
+        counts[next++] += r.U64();
+        return r.Ok();
+    }, error);
+    if (read && next != counts.size()) {
+        error = "counts missing";
+        return false;
+    }
+    return read;
+}
+
+bool SendConcLines(const std::vector<ConcLine> &lines, const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    BinaryWriter &w = out.Out();
+    for (const auto &l : lines) {
+        w.U8(kLine);
+        w.U32(l.text);
+        w.U32(l.searchWord);
+        w.U64(l.wordNumber);
+        w.U64(l.sentence);
+        w.U64(l.paragraph);
+        w.F32(l.position);
+        w.Str(l.context);
+        w.U32(l.hitStart);
+        w.U32(l.hitLength);
+        if (!out.EndRecord())
+            return false;
+    }
+    return out.Finish();
+}
+
+bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(ConcLine &&)> &take,
+                      std::string &error)
+{
+    return ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
+        if (kind != kLine)
+            return false;
+        ConcLine l;
+        l.text = r.U32();
+        l.searchWord = r.U32();
+        l.wordNumber = r.U64();
+        l.sentence = r.U64();
+        l.paragraph = r.U64();
+        l.position = r.F32();
+        l.context = r.Str();
+        l.hitStart = r.U32();
+        l.hitLength = r.U32();
+        if (!r.Ok())
+            return false;
+        take(std::move(l));
+        return true;
+    }, error);
 }
 
 } // namespace vb::engine

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vb::engine {
@@ -47,6 +48,31 @@ struct WordListParts {
     bool Counts(size_t text) const { return text >= firstText && text < endText; }
 };
 
+// The counts of a dazazevance before its lines are chosen (ComputeConcordance's tables): the
+// part a process computed, or the sum of several parts.
+struct ConcordanceCounts {
+    std::unordered_map<std::string, std::vector<uint32_t>> &collocates; // by position, L..1 1..R
+    std::unordered_map<std::string, uint64_t> &clusters;
+    std::unordered_map<std::string, uint64_t> &corpusFreq; // of each collocate
+    uint64_t &corpusTokens;
+    uint64_t &hitsFound;                 // before the entries-wanted limits
+    std::vector<std::string> &reasons;   // by text of the whole command: why it was not read
+    // This process's count of any word in its texts.
+    std::function<uint64_t(std::string_view word)> frequencyOf;
+};
+
+// A dazazevance computed in parts: this process searches the texts [firstText, endText).
+// `exchangeCounts` is given its counts (the merging process adds the others' and the corpus
+// frequencies of every collocate), then `exchangeLines` its lines in text order, the
+// entries-wanted limits applied to its texts alone (the merging process chooses among all
+// parts' lines). Both return false when no result is to be made here.
+struct ConcordanceParts {
+    size_t firstText = 0, endText = SIZE_MAX;
+    std::function<bool(ConcordanceCounts &, std::string &error)> exchangeCounts;
+    std::function<bool(std::vector<ConcLine> &, std::string &error)> exchangeLines;
+    bool Counts(size_t text) const { return text >= firstText && text < endText; }
+};
+
 // Sends one piece of a part's stream; false when it could not be sent.
 using SendPiece = std::function<bool(std::string_view piece)>;
 // Receives the next piece; false (with a reason) when none came.
@@ -62,6 +88,27 @@ bool SendFailedPart(const std::string &reason, const SendPiece &send);
 // Adds a part, piece by piece, to `counts`. False with the reason when the part failed, was
 // damaged or did not arrive whole; the counts must then be thrown away.
 bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error);
+
+// A dazazevance's counts of the texts [first, end), collocates and clusters sorted by their
+// words, and their merge.
+bool SendConcordanceCounts(const ConcordanceCounts &counts, size_t first, size_t end,
+                           const SendPiece &send, size_t pieceBytes = kPartPieceBytes);
+bool MergeConcordanceCounts(ConcordanceCounts &counts, const ReceivePiece &receive, std::string &error);
+
+// Words asked for, and the answer: one count per word in the same order.
+bool SendWords(const std::vector<std::string> &words, const SendPiece &send,
+               size_t pieceBytes = kPartPieceBytes);
+bool ReceiveWords(std::vector<std::string> &words, const ReceivePiece &receive, std::string &error);
+bool SendCounts(const std::vector<uint64_t> &counts, const SendPiece &send,
+                size_t pieceBytes = kPartPieceBytes);
+// Adds the counts received to `counts` (which has one per word asked for).
+bool AddCounts(std::vector<uint64_t> &counts, const ReceivePiece &receive, std::string &error);
+
+// A part's dazazevance lines; `take` is given each line received, in order.
+bool SendConcLines(const std::vector<ConcLine> &lines, const SendPiece &send,
+                   size_t pieceBytes = kPartPieceBytes);
+bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(ConcLine &&)> &take,
+                      std::string &error);
 
 // A text's row in the part's stream.
 void WriteTextStatistics(BinaryWriter &w, const TextStatistics &s);
