@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
@@ -521,6 +523,77 @@ TEST_F(ChooseTextsWindow, HighlightSelectsTheFilesOnly)
     EXPECT_EQ(Shell()->selectionModel()->selectedRows().size(), 2);
     form->Highlight();
     EXPECT_TRUE(Shell()->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(ChooseTextsWindow, KeysDisplayStylesAndTheAdvancedPanel)
+{
+    File("sub/inner/a.txt");
+    File("top.txt");
+    Make();
+    // The first showing opened the advanced panel; the button hides it again.
+    auto *advanced = Child<QWidget>("PanelAdvanced");
+    EXPECT_TRUE(advanced->isVisible());
+    Child<QPushButton>("btnAdvanced")->click();
+    EXPECT_FALSE(advanced->isVisible());
+    // Enter opens the selected folder, Backspace goes back up.
+    Shell()->setFocus();
+    Shell()->setCurrentIndex(Shell()->model()->index(Row("sub"), 0));
+    QTest::keyClick(Shell(), Qt::Key_Return);
+    WaitForListing();
+    EXPECT_EQ(form->CurrentFolder(), texts.path() + "/sub");
+    QTest::keyClick(Shell(), Qt::Key_Backspace);
+    WaitForListing();
+    EXPECT_EQ(form->CurrentFolder(), texts.path());
+    // Ctrl+A selects the files, not the folders.
+    QTest::keyClick(Shell(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Shell()->selectionModel()->selectedRows().size(), 1);
+    // Display styles: icons and list share the model and the selection.
+    auto *stack = Child<QStackedWidget>("StackShell");
+    for (int style : { 0, 1, 2 }) {
+        form->SetDisplayStyle(style);
+        EXPECT_EQ(stack->currentWidget()->objectName(), "ListView_ShellIcons") << style;
+    }
+    EXPECT_EQ(Child<QListView>("ListView_ShellIcons")->selectionModel()->selectedRows().size(), 1);
+    form->SetDisplayStyle(3);
+    EXPECT_EQ(stack->currentWidget()->objectName(), "ListView_Shell");
+}
+
+TEST(ChooseTextsLogic, RandomOrderKeepsFoldersInPlace)
+{
+    TVBFileDetails set(false, 1);
+    TVBFileStringlist list;
+    for (int i = 0; i < 2; ++i) {
+        TVBFileItemRec folder;
+        folder.ItemType = tf_folder;
+        folder.Shortname = QStringLiteral("dir%1").arg(i);
+        list.Add(folder.Shortname, folder);
+        list.folders++;
+    }
+    for (int i = 0; i < 20; ++i) {
+        TVBFileItemRec file;
+        file.Shortname = QStringLiteral("f%1").arg(i);
+        list.Add(file.Shortname, file);
+        TChosenFile_BaseRec r = TChosenFile_BaseRec::Zero();
+        r.folder_index = -1;
+        r.filename = file.Shortname;
+        r.byte_size = 1;
+        set.AddedAFile(r, "/t");
+    }
+    std::mt19937_64 random(3);
+    set.SetRandomSeed(5);
+    ShuffleSetAndList(set, list, random);
+    EXPECT_EQ(list.ItemRef(0).Shortname, "dir0");
+    EXPECT_EQ(list.ItemRef(1).Shortname, "dir1");
+    QStringList files, entries;
+    for (int i = 2; i < list.Count(); ++i)
+        files << list.ItemRef(i).Shortname;
+    for (int i = 0; i < set.Count(); ++i)
+        entries << set.Entry(i).filename;
+    EXPECT_EQ(files.size(), 20);
+    EXPECT_NE(files, entries); // both shuffled, independently
+    files.sort();
+    EXPECT_EQ(files.removeDuplicates(), 0);
+    EXPECT_EQ(set.sort_keys[0], sk_folder); // the primary key is put back
 }
 
 TEST(TextDates, DelicacyRoundingAndComposing)

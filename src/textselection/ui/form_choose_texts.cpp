@@ -451,6 +451,8 @@ void TFormChooseTexts::showEvent(QShowEvent *event)
 
 void TFormChooseTexts::SelectTool(QObject *sender, int tool)
 {
+    if (m_storing)
+        return; // the set being stored stays the one shown
     if (tool < 0 || tool > 9)
         tool = 0;
     auto *combo = ui->AdvOfficeComboBoxTool;
