@@ -3,6 +3,7 @@
 #include "batch/settings_bridge.h"
 #include "engine/result_files.h"
 #include "runtime/ansi_codepage.h"
+#include "runtime/file_contents.h"
 #include "runtime/globals.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
@@ -208,15 +209,26 @@ bool IsBinaryScript(const QStringList &lines)
     return false;
 }
 
-bool LoadScriptLines(const QString &fileName, QStringList &lines)
+namespace
+{
+
+runtime::FileReadStatus ReadScriptLines(const QString &fileName, QStringList &lines)
 {
     lines.clear();
+    // Only a regular file is read (a FIFO is never waited on); a script is a small text, and
+    // anything beyond 64 MB is not one.
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    // A script is a small text; anything beyond 64 MB is not one.
-    lines = ScriptLinesFromBytes(f.read(64 << 20));
-    return true;
+    const runtime::FileReadStatus status = runtime::OpenRegularFile(fileName, f);
+    if (status == runtime::FileReadStatus::Ok)
+        lines = ScriptLinesFromBytes(f.read(64 << 20));
+    return status;
+}
+
+} // namespace
+
+bool LoadScriptLines(const QString &fileName, QStringList &lines)
+{
+    return ReadScriptLines(fileName, lines) == runtime::FileReadStatus::Ok;
 }
 
 QString LastScriptFileName(const QString &userFolder)
@@ -302,8 +314,12 @@ void ScriptRunner::RunBatchScript(const QString &scriptFile, const LogProc &log,
     runtime::Global_FailureMessage.clear();
     runtime::Global_run_without_error_messages = true;
     QStringList lines;
-    if (!LoadScriptLines(scriptFile, lines)) {
-        Append(Msgf(Text::VBXNotFound, scriptFile));
+    if (const auto status = ReadScriptLines(scriptFile, lines);
+        status != runtime::FileReadStatus::Ok) {
+        // "not found" only when it is missing; otherwise the real cause.
+        Append(status == runtime::FileReadStatus::Missing
+                ? Msgf(Text::VBXNotFound, scriptFile)
+                : runtime::FileReadProblem(scriptFile, status));
         ++m_failed;
     } else if (IsBinaryScript(lines)) {
         Append(Msgf(Text::VBProblemHandling, Msg(Text::VBScript)) +

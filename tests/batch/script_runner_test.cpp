@@ -16,6 +16,8 @@
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace vb;
@@ -670,6 +672,13 @@ TEST_F(ScriptRun, CommandLineExitCodes)
     binary.close();
     EXPECT_EQ(run({"run", P("binary.bin")}, &out), 1);
     EXPECT_TRUE(out.contains("is not a text file")) << out.toStdString();
+    // A FIFO named as the script is refused with its cause, never waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(P("script.fifo")).constData(), 0600), 0);
+    QProcess fifo;
+    fifo.start(exe, {"run", P("script.fifo")});
+    ASSERT_TRUE(fifo.waitForFinished(10000)) << "it waits on the FIFO";
+    EXPECT_EQ(fifo.exitCode(), 2);
+    EXPECT_TRUE(fifo.readAllStandardError().contains("not a regular file"));
     EXPECT_EQ(run({"run", P("missing.txt")}), 2);
     EXPECT_EQ(run({"run"}), 2);
 }

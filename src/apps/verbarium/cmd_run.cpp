@@ -8,6 +8,7 @@
 #include "engine/library.h"
 #include "platform/session.h"
 #include "platform/window_messages.h"
+#include "runtime/file_contents.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "vbbuf/vbbuf.h"
@@ -185,10 +186,20 @@ int RunScript(const std::string &script, const std::string &logFile,
               const std::string &settingsFile, bool defaults, bool quiet)
 {
     const QString scriptFile = QString::fromStdString(script);
-    if (!QFileInfo(scriptFile).isFile()) {
+    if (!QFileInfo::exists(scriptFile)) {
         std::fprintf(stderr, "verbarium run: %s\n",
                      runtime::Msgf(runtime::Text::VBXNotFound, scriptFile).toLocal8Bit().constData());
         return 2;
+    }
+    // Anything but a readable regular file is refused with its cause (a FIFO is never waited on).
+    {
+        QFile probe;
+        const runtime::FileReadStatus status = runtime::OpenRegularFile(scriptFile, probe);
+        if (status != runtime::FileReadStatus::Ok) {
+            std::fprintf(stderr, "verbarium run: %s\n",
+                         runtime::FileReadProblem(scriptFile, status).toLocal8Bit().constData());
+            return 2;
+        }
     }
     QFile log;
     if (!logFile.empty()) {
