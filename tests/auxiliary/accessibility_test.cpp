@@ -3,6 +3,7 @@
 #include "auxiliary/ui/form_moving_window_plot.h"
 #include "auxiliary/ui/general_input_dlg.h"
 #include "auxiliary/ui/message_dialogue.h"
+#include "auxiliary/ui/mi_choices_dlg.h"
 #include "auxiliary/ui/search_settings_dlg.h"
 
 #include <QAbstractButton>
@@ -56,6 +57,7 @@ TEST(Accessibility, EveryControlOfTheDialogsAndThePlotWindowHasAName)
         { "message", [] { return std::make_unique<TWMessageDialogue>(); } },
         { "cluster", [] { return std::make_unique<TClusterDlg>(); } },
         { "search", [] { return std::make_unique<TSearchSettingsDlg>(); } },
+        { "relationship", [] { return std::make_unique<TFormMIChoices>(); } },
         { "plot",
             [] {
                 TFormMovingWindowPlot::Hooks hooks;

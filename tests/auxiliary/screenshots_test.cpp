@@ -6,6 +6,7 @@
 #include "auxiliary/ui/form_progress.h"
 #include "auxiliary/ui/general_input_dlg.h"
 #include "auxiliary/ui/message_dialogue.h"
+#include "auxiliary/ui/mi_choices_dlg.h"
 #include "auxiliary/ui/search_settings_dlg.h"
 
 #include "plot_sample.h"
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,11 @@ TEST(Screenshots, SettingsDialogs)
     TSearchSettingsDlg search;
     search.show();
     save(search, QStringLiteral("search_settings.png"));
+    TFormMIChoices relationships;
+    relationships.show();
+    save(relationships, QStringLiteral("relationship_choices.png"));
+    relationships.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
+    save(relationships, QStringLiteral("relationship_choices_settings.png"));
     vb::vbbuf::UnlinkVbbuf();
     vb::vbbuf::DetachVbbufSharing();
 }
