@@ -138,6 +138,14 @@ TEST_F(SettingsPages, EveryPageStoresWhatItsControlsShow)
             [] { return GetKeywordsSettings().max_p == 0.001; } },
         { MainPage::Salient, "ComboKeynessStatistic", 1,
             [] { return GetKeywordsSettings().keyness_statistic == 1; } },
+        { MainPage::Salient, "CheckKwFisher", true,
+            [] { return GetKeywordsSettings().extra_statistics & 8u; } },
+        { MainPage::Salient, "ComboPCorrection", 2,
+            [] { return GetKeywordsSettings().p_correction == 2; } },
+        { MainPage::Contexa, "CheckCollMI2", true,
+            [] { return GetConcSaveRec().collocate_statistics & 2u; } },
+        { MainPage::Tallier, "CheckWlARF", true,
+            [] { return GetWordlistSettings().extra_statistics & 2u; } },
         { MainPage::Salient, "SpinMinBIC", 3.5,
             [] { return GetKeywordsSettings().min_bic == 3.5; } },
         { MainPage::Salient, "SpinDbMinStrength", 42,
@@ -213,7 +221,7 @@ TEST_F(SettingsPages, APageReloadsWhenItsToolAlteredTheSettings)
     SetSettingsAlteredByTool(tool_tallier, false);
 }
 
-TEST_F(SettingsPages, EveryControlHasAnAccessibleName)
+TEST_F(SettingsPages, EveryControlHasAnAccessibleNameAndTakesTheKeyboard)
 {
     for (int i = 0; i < pager->count(); ++i)
         pager->setCurrentIndex(i);
@@ -231,6 +239,8 @@ TEST_F(SettingsPages, EveryControlHasAnAccessibleName)
             continue;
         ++controls;
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        // Reached with the keyboard alone.
+        EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
     }
     EXPECT_GT(controls, 150);
 }

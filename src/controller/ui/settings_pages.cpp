@@ -471,7 +471,11 @@ void ContexaTable(TSettingsPage &p)
         .Field("CheckHideSearchWord", &C::hide_search_word)
         .Field("CheckShowFullFilename", &C::show_filename_with_path)
         .Field("CheckShowPercentages", &C::show_percentages)
-        .Field("CheckPadSearchWord", &C::pad_search_word);
+        .Field("CheckPadSearchWord", &C::pad_search_word)
+        .Bit("CheckCollDeltaP", &C::collocate_statistics, 1u)
+        .Bit("CheckCollMI2", &C::collocate_statistics, 2u)
+        .Bit("CheckCollLogOddsRatio", &C::collocate_statistics, 4u)
+        .Bit("CheckCollMinSensitivity", &C::collocate_statistics, 8u);
     for (int k = 0; k < 3; ++k) {
         static const char *const names[] = { "ComboSort1", "ComboSort2", "ComboSort3" };
         rows.Row(
@@ -532,7 +536,15 @@ void SalientTable(TSettingsPage &p, const TSettingsPageHooks &hooks)
         .Field("SpinMinLinkedTypes", &K::min_link_type_frequency)
         .Field("SpinLinkSpanFrom", &K::min_link_distance, { 1, 25, 1 })
         .Field("SpinLinkSpanTo", &K::max_link_distance, { 1, 25, 1 })
-        .Field("SpinMinLinkStrength", &K::min_link_strength);
+        .Field("SpinMinLinkStrength", &K::min_link_strength)
+        .Bit("CheckKwLogRatioCI", &K::extra_statistics, 1u)
+        .Bit("CheckKwOddsRatio", &K::extra_statistics, 2u)
+        .Bit("CheckKwYates", &K::extra_statistics, 4u)
+        .Bit("CheckKwFisher", &K::extra_statistics, 8u)
+        .Bit("CheckKwELL", &K::extra_statistics, 16u)
+        .Bit("CheckKwSimpleMaths", &K::extra_statistics, 32u)
+        .Field("SpinSimpleMathsK", &K::simple_maths_k, { 0.001, 1000000, 1 })
+        .Field("ComboPCorrection", &K::p_correction);
     p.table()
         .Rows(GetKeywordsDatabaseSettings, SetKeywordsDatabaseSettings)
         .Field("SpinDbMinFrequency", &D::min_frequency)
@@ -591,7 +603,9 @@ void TallierTable(TSettingsPage &p)
         .Field("SpinConsistencyMinFrequency", &W::consistency_min_frequency, { 1, 1000000, 1 })
         .Field("SpinConsistencyMinTexts", &W::consistency_min_texts, { 1, 1000000, 1 })
         .Field("CheckHeadwordFrequencyOnly", &W::lemma_headword_frequency_only)
-        .Field("CheckOmitHeadword", &W::omit_headword_from_lemma_column);
+        .Field("CheckOmitHeadword", &W::omit_headword_from_lemma_column)
+        .Bit("CheckWlDP", &W::extra_statistics, 1u)
+        .Bit("CheckWlARF", &W::extra_statistics, 2u);
     p.table()
         .Values()
         .Value(

@@ -74,6 +74,15 @@ public:
             control, [field](const Record &r) { return ToVariant(r.*field); },
             [field](Record &r, const QVariant &v) { FromVariant(r.*field, v); }, range);
     }
+    // A check box showing one bit of a flags field.
+    template <typename T> TRecordRows &Bit(const char *control, T Record::*field, T bit)
+    {
+        return Row(
+            control, [field, bit](const Record &r) { return QVariant((r.*field & bit) != 0); },
+            [field, bit](Record &r, const QVariant &v) {
+                r.*field = v.toBool() ? T(r.*field | bit) : T(r.*field & ~bit);
+            });
+    }
     // A control whose value is computed from the record (array elements, inverted flags …).
     TRecordRows &Row(const char *control, Read read, Write write, TRange range = {})
     {
