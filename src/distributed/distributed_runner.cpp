@@ -8,6 +8,7 @@
 #include "runtime/globals.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
+#include "vbbuf/vbbuf.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -25,31 +26,39 @@ using runtime::Msg;
 using runtime::Msgf;
 using runtime::Text;
 
-std::string TaskBytes(const WordListTask *task)
+std::string TaskBytes(const Task &task)
 {
     engine::BinaryWriter w;
-    w.U8(task ? 1 : 0);
-    if (!task)
+    w.U8(task.kind);
+    if (task.kind == Task::kEnd)
         return w.Data();
-    w.U64(task->texts.size());
-    for (const auto &t : task->texts) {
+    w.U64(task.texts.size());
+    for (const auto &t : task.texts) {
         w.Str(t.path);
         w.Str(t.member);
     }
-    w.U32(uint32_t(task->shares.size()));
-    for (const auto &[first, end] : task->shares) {
+    w.U32(uint32_t(task.shares.size()));
+    for (const auto &[first, end] : task.shares) {
         w.U64(first);
         w.U64(end);
     }
+    w.U32(uint32_t(task.searchWords.size()));
+    for (const auto &s : task.searchWords)
+        w.Str(s);
+    w.I64(task.entriesWanted);
+    w.I64(task.entriesWantedPerSw);
     return w.Data();
 }
 
-bool ReadTask(const std::string &bytes, WordListTask &task, bool &end)
+bool ReadTask(const std::string &bytes, Task &task)
 {
     engine::BinaryReader r(bytes);
-    end = r.U8() == 0;
     task = {};
-    if (end)
+    const uint8_t kind = r.U8();
+    if (kind > Task::kDazazevance)
+        return false;
+    task.kind = Task::Kind(kind);
+    if (task.kind == Task::kEnd)
         return r.Ok();
     const uint64_t texts = r.U64();
     if (!r.CountFits(texts, 8))
@@ -67,6 +76,14 @@ bool ReadTask(const std::string &bytes, WordListTask &task, bool &end)
         first = size_t(r.U64());
         last = size_t(r.U64());
     }
+    const uint32_t words = r.U32();
+    if (!r.CountFits(words, 4))
+        return false;
+    task.searchWords.resize(words);
+    for (auto &s : task.searchWords)
+        s = r.Str();
+    task.entriesWanted = r.I64();
+    task.entriesWantedPerSw = r.I64();
     return r.Ok();
 }
 
@@ -82,47 +99,88 @@ std::string FaultFor(int rank)
     return value.mid(colon + 1).toStdString();
 }
 
-// The engine's context for a word list of tool 0, as the library makes it.
-std::unique_ptr<engine::ComputeContext> WordListContext(const WordListTask &task, int threads)
+// The engine's context for a computation of `tool` (0 word list, 1 dazazevance), as the
+// library makes it.
+std::unique_ptr<engine::ComputeContext> ContextFor(int tool, const Task &task, int threads)
 {
     auto ctx = std::make_unique<engine::ComputeContext>();
-    ctx->settings = batch::EngineSettingsFromBuffer(0);
-    batch::PrepareLists(0, engine::SharedLemmatiser(), ctx->settings.lists);
+    ctx->settings = batch::EngineSettingsFromBuffer(tool);
+    batch::PrepareLists(tool, engine::SharedLemmatiser(), ctx->settings.lists);
     engine::DeriveStructureRules(ctx->settings.text);
     ctx->texts = task.texts;
     ctx->threads = threads;
     const auto &lists = ctx->settings.lists;
     auto &lemmatiser = engine::SharedLemmatiser();
     if (lists.useStopList)
-        ctx->stopList = lemmatiser.List(0, engine::kStopList);
+        ctx->stopList = lemmatiser.List(uint8_t(tool), engine::kStopList);
     if (lists.useLemmaList)
-        ctx->lemmaList = lemmatiser.List(0, engine::kLemmaList);
+        ctx->lemmaList = lemmatiser.List(uint8_t(tool), engine::kLemmaList);
     if (lists.useMatchList)
-        ctx->matchList = lemmatiser.List(0, engine::kMatchList);
+        ctx->matchList = lemmatiser.List(uint8_t(tool), engine::kMatchList);
     std::string reason;
     ctx->markup.Load(ctx->settings.text, reason);
     return ctx;
 }
 
-// Whether the word-list command runs in parts: a list of texts of its own, saved as one file.
-bool Splits(const batch::ScriptCommand &cmd)
+QString V(const batch::ScriptCommand &cmd, batch::ScriptParameter p)
 {
-    const auto v = [&](batch::ScriptParameter p) { return cmd.values[size_t(p)]; };
-    return v(batch::kCollocates).isEmpty() && !v(batch::kCorpus).isEmpty() &&
-           !v(batch::kOutput).isEmpty() && !cmd.oneAtATime;
+    return cmd.values[size_t(p)];
+}
+
+// Whether a command runs in parts: a word list or dazazevance of texts of its own, saved as
+// one result.
+bool Splits(int tool, bool index, const batch::ScriptCommand &cmd)
+{
+    using namespace batch;
+    if (index || cmd.oneAtATime || V(cmd, kCorpus).isEmpty() || V(cmd, kOutput).isEmpty())
+        return false;
+    if (tool == 0)
+        return V(cmd, kCollocates).isEmpty();
+    return tool == 1 && !V(cmd, kNode).isEmpty();
+}
+
+std::string OnHost(const MpiWorld &world, const std::string &why)
+{
+    return "on " + world.Host() + ": " + why;
 }
 
 } // namespace
 
-DistributedScriptRunner::DistributedScriptRunner(const MpiWorld &world, engine::Library &library)
-    : m_world(world), m_lib(library), m_runner(library)
+DistributedScriptRunner::DistributedScriptRunner(const MpiWorld &world, engine::Library &library,
+                                                 int threads)
+    : m_world(world), m_lib(library), m_runner(library), m_threads(threads)
 {
 }
 
 int DistributedScriptRunner::Threads() const
 {
+    if (m_threads > 0)
+        return m_threads;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     return std::max(1, cores / std::max(1, m_world.LocalSize()));
+}
+
+engine::SendPiece DistributedScriptRunner::ToRank(int rank) const
+{
+    return [this, rank](std::string_view piece) { return m_world.SendPiece(rank, piece); };
+}
+
+engine::ReceivePiece DistributedScriptRunner::FromRank(int rank) const
+{
+    return [this, rank](std::string &piece, std::string &error) {
+        return m_world.ReceivePiece(rank, piece, error);
+    };
+}
+
+void DistributedScriptRunner::SendFailure(const std::string &why) const
+{
+    engine::SendFailedPart(OnHost(m_world, why), ToRank(0));
+}
+
+std::pair<size_t, size_t> DistributedScriptRunner::ShareOf(const Task &task) const
+{
+    const auto rank = size_t(m_world.Rank());
+    return rank < task.shares.size() ? task.shares[rank] : std::pair<size_t, size_t>{0, 0};
 }
 
 void DistributedScriptRunner::Append(const QString &line)
@@ -130,6 +188,8 @@ void DistributedScriptRunner::Append(const QString &line)
     if (m_log)
         m_log(line);
 }
+
+// ---- rank 0: the script ----
 
 void DistributedScriptRunner::RunBatchScript(const QString &scriptFile, const LogProc &log)
 {
@@ -164,7 +224,7 @@ void DistributedScriptRunner::RunBatchScript(const QString &scriptFile, const Lo
         if (!RunLine(line))
             ReportUnknownLine(int(n + 1), line);
     }
-    std::string end = TaskBytes(nullptr);
+    std::string end = TaskBytes(Task{});
     m_world.Broadcast(end);
     const Text closing = m_rankFailed ? Text::VBStopped : Text::VBFinished;
     Append(QStringLiteral("****** %1 ******").arg(Msg(closing).toUpper()));
@@ -183,8 +243,11 @@ bool DistributedScriptRunner::RunLine(const QString &line)
             continue;
         const QString rest = line.mid(index ? indexed.size() : name.size());
         const batch::ScriptCommand cmd = batch::ParseScriptParameters(rest);
-        if (t == 0 && !index && Splits(cmd)) {
-            RunWordListInParts(cmd);
+        if (Splits(t, index, cmd)) {
+            if (t == 0)
+                RunWordListInParts(cmd);
+            else
+                RunDazazevanceInParts(cmd);
         } else {
             if (t <= 1 && m_world.Size() > 1)
                 m_aloneNote = QStringLiteral("\tthis command runs on rank 0 alone");
@@ -209,46 +272,65 @@ void DistributedScriptRunner::ReportUnknownLine(int number, const QString &line)
     ++m_unknown;
 }
 
-void DistributedScriptRunner::RunWordListInParts(const batch::ScriptCommand &cmd)
+bool DistributedScriptRunner::StartCommand(int tool, const batch::ScriptCommand &cmd, Task &task)
 {
-    const auto v = [&](batch::ScriptParameter p) { return cmd.values[size_t(p)]; };
-    m_lib.SetCurrentTool(0);
-    engine::AllSettings settings = batch::EngineSettingsFromBuffer(0);
-    batch::PrepareLists(0, engine::SharedLemmatiser(), settings.lists);
+    m_lib.SetCurrentTool(uint8_t(tool));
+    engine::AllSettings settings = batch::EngineSettingsFromBuffer(tool);
+    batch::PrepareLists(tool, engine::SharedLemmatiser(), settings.lists);
     m_lib.SetSettings(settings);
-    Append(QStringLiteral("*** %1 ***").arg(runtime::Tool_Name(0)));
+    Append(QStringLiteral("*** %1 ***").arg(runtime::Tool_Name(tool)));
     m_lib.FreeFilesToProcess();
-    m_lib.AddAllFiles(v(batch::kCorpus).toStdString(), v(batch::kExcludedSubfolders).toStdString(),
-                      cmd.includeSubfolders);
+    m_lib.AddAllFiles(V(cmd, batch::kCorpus).toStdString(),
+                      V(cmd, batch::kExcludedSubfolders).toStdString(), cmd.includeSubfolders);
     const int n = m_lib.GetFilesToProcessCount();
     if (n <= 0) {
-        Append(Msgf(Text::VBXNotFound, v(batch::kCorpus)));
+        Append(Msgf(Text::VBXNotFound, V(cmd, batch::kCorpus)));
         ++m_failed;
-        return;
+        return false;
     }
     Append(QLatin1Char('\t') + Msgf(Text::VBNFilesLoaded, double(n)));
-    WordListTask task;
     task.texts = m_lib.FilesToProcess();
     task.shares = ShareBySize(TextSizes(task.texts), m_world.Size());
-    std::string bytes = TaskBytes(&task);
+    task.entriesWanted = settings.conc.entriesWanted;
+    task.entriesWantedPerSw = settings.conc.entriesWantedPerSw;
+    return true;
+}
+
+void DistributedScriptRunner::ReportRankFailure(const std::string &rankError)
+{
+    Append(QString::fromStdString(rankError));
+    Append(QStringLiteral("\tnothing of this command was saved; the run ends"));
+    m_rankFailed = true;
+    ++m_failed;
+}
+
+void DistributedScriptRunner::Completed(int texts, size_t skipped,
+                                        const std::vector<std::string> &reasons, const char *what)
+{
+    Append(batch::ScriptRunner::ProgressLine(texts - int(skipped), texts, QString::fromLatin1(what)));
+    for (const auto &s : reasons)
+        Append(QLatin1Char('\t') + QString::fromStdString(s));
+}
+
+void DistributedScriptRunner::RunWordListInParts(const batch::ScriptCommand &cmd)
+{
+    Task task;
+    task.kind = Task::kWordList;
+    if (!StartCommand(0, cmd, task))
+        return;
+    std::string bytes = TaskBytes(task);
     m_world.Broadcast(bytes);
     Append(QStringLiteral("\tcounted in parts by %1 processes").arg(m_world.Size()));
 
     engine::WordListResult list;
     std::vector<std::string> skipped;
     std::string error, rankError;
-    const bool ok = CountShare(task, &list, skipped, error, rankError);
+    const bool ok = CountWordList(task, &list, skipped, error, rankError);
     if (!rankError.empty()) {
-        Append(QString::fromStdString(rankError));
-        Append(QStringLiteral("\tnothing of this command was saved; the run ends"));
-        m_rankFailed = true;
-        ++m_failed;
+        ReportRankFailure(rankError);
         return;
     }
-    Append(batch::ScriptRunner::ProgressLine(n - int(skipped.size()), n,
-                                             QStringLiteral("texts processed")));
-    for (const auto &s : skipped)
-        Append(QLatin1Char('\t') + QString::fromStdString(s));
+    Completed(int(task.texts.size()), skipped.size(), skipped, "texts processed");
     if (!ok) {
         runtime::Global_FailureMessage = QString::fromStdString(error);
         Append(runtime::Global_FailureMessage);
@@ -257,18 +339,68 @@ void DistributedScriptRunner::RunWordListInParts(const batch::ScriptCommand &cmd
     }
     runtime::Global_FailureMessage.clear();
     Append(QLatin1Char('\t') + Msgf(Text::VBNmanyEntriesFound, double(list.entries.size())));
-    if (!SaveWordList(list, cmd)) {
-        Append(Msgf(Text::VBFailedToSaveX, v(batch::kOutput)));
+    if (!Save(list, cmd)) {
+        Append(Msgf(Text::VBFailedToSaveX, V(cmd, batch::kOutput)));
         ++m_failed;
     }
 }
 
-bool DistributedScriptRunner::SaveWordList(const engine::WordListResult &list,
-                                           const batch::ScriptCommand &cmd)
+QString DistributedScriptRunner::SearchWordOf(const batch::ScriptCommand &cmd) const
 {
-    const std::string output = cmd.values[batch::kOutput].toStdString();
+    // Mark-up characters in a search word are taken literally: each one's first occurrence
+    // is quoted (as the single-process runner does).
+    QString node = V(cmd, batch::kNode);
+    const auto text = vbbuf::GetTextSettings();
+    for (size_t i = 0; i < vbbuf::kMarkerChars && text.ignore_tags[i]; ++i) {
+        const QChar c(text.ignore_tags[i]);
+        if (c == QLatin1Char('*') || c == QLatin1Char(',') || c.isSpace())
+            continue;
+        const qsizetype at = node.indexOf(c);
+        if (at >= 0)
+            node.replace(at, 1, QStringLiteral("\"") + c + QStringLiteral("\""));
+    }
+    return node;
+}
+
+void DistributedScriptRunner::RunDazazevanceInParts(const batch::ScriptCommand &cmd)
+{
+    Task task;
+    task.kind = Task::kDazazevance;
+    if (!StartCommand(1, cmd, task))
+        return;
+    task.searchWords = {SearchWordOf(cmd).toStdString()};
+    std::string bytes = TaskBytes(task);
+    m_world.Broadcast(bytes);
+    Append(QStringLiteral("\tsearched in parts by %1 processes").arg(m_world.Size()));
+
+    engine::ConcResult conc;
+    std::vector<std::string> skipped;
+    std::string error, rankError;
+    const bool ok = SearchConcordance(task, &conc, skipped, error, rankError);
+    if (!rankError.empty()) {
+        ReportRankFailure(rankError);
+        return;
+    }
+    Completed(int(task.texts.size()), skipped.size(), skipped, "texts searched");
+    runtime::Global_FailureMessage = ok ? QString() : QString::fromStdString(error);
+    if (!ok || conc.lines.empty()) {
+        Append(runtime::Global_FailureMessage.isEmpty() ? Msgf(Text::VBNoXfound, Msg(Text::VBEntries))
+                                                        : runtime::Global_FailureMessage);
+        ++m_failed;
+        return;
+    }
+    Append(QLatin1Char('\t') +
+           Msgf(Text::VBFunctionNFound, Msg(Text::VBEntries), double(conc.lines.size())));
+    if (!Save(conc, cmd)) {
+        Append(Msgf(Text::VBFailedToSaveX, V(cmd, batch::kOutput)));
+        ++m_failed;
+    }
+}
+
+bool DistributedScriptRunner::Save(const engine::WordListResult &list, const batch::ScriptCommand &cmd)
+{
     const uint8_t format = cmd.format;
-    const std::string name = engine::Library::OutputName(output, format, ".lst");
+    const std::string name = engine::Library::OutputName(V(cmd, batch::kOutput).toStdString(), format, ".lst");
     std::string error;
     const bool ok = format >= engine::kNoFormat
                         ? engine::WriteWordListFile(list, name, error)
@@ -276,58 +408,80 @@ bool DistributedScriptRunner::SaveWordList(const engine::WordListResult &list,
                                                engine::ExportFormat(format), error);
     if (ok)
         Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(name)));
-    else
-        runtime::Global_FailureMessage = QString::fromStdString(error);
     return ok;
 }
 
-bool DistributedScriptRunner::CountShare(const WordListTask &task, engine::WordListResult *out,
-                                         std::vector<std::string> &skipped, std::string &error,
-                                         std::string &rankError)
+bool DistributedScriptRunner::Save(const engine::ConcResult &conc, const batch::ScriptCommand &cmd)
 {
-    const int rank = m_world.Rank();
-    const auto share = rank < int(task.shares.size()) ? task.shares[size_t(rank)]
-                                                      : std::pair<size_t, size_t>{0, 0};
+    const uint8_t format = cmd.format;
+    const std::string name = engine::Library::OutputName(V(cmd, batch::kOutput).toStdString(), format, ".cnc");
+    std::string error;
+    const int saveText = m_lib.Settings().conc.saveTextCharacters;
+    const bool ok = format >= engine::kNoFormat
+                        ? engine::WriteConcFile(conc, name, error)
+                        : engine::ExportTables(engine::TablesOf(conc, saveText), conc.header, "dazazevance",
+                                               name, engine::ExportFormat(format), error);
+    if (ok)
+        Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(name)));
+    return ok;
+}
+
+// ---- every rank: the shares ----
+
+bool DistributedScriptRunner::InjectedFault()
+{
+    if (m_faultUsed)
+        return false;
+    m_faultUsed = true;
+    const std::string fault = FaultFor(m_world.Rank());
+    if (fault == "kill")
+        ::raise(SIGKILL);
+    if (fault != "fail")
+        return false;
+    SendFailure(std::string("failed on request (") + kFaultVariable + ")");
+    return true;
+}
+
+bool DistributedScriptRunner::CountWordList(const Task &task, engine::WordListResult *out,
+                                            std::vector<std::string> &skipped, std::string &error,
+                                            std::string &rankError)
+{
+    const bool root = m_world.Rank() == 0;
+    const auto share = ShareOf(task);
     bool exchanged = false;
     engine::WordListParts parts;
     parts.firstText = share.first;
     parts.endText = share.second;
     parts.exchange = [&](engine::WordCountTable &counts, std::string &) {
         exchanged = true;
-        return rank == 0 ? MergeOtherShares(counts, rankError) : HandOnShare(counts, share);
+        return root ? MergeOtherWordCounts(counts, rankError) : HandOnWordCounts(counts, share);
     };
     try {
-        auto ctx = WordListContext(task, Threads());
+        auto ctx = ContextFor(0, task, Threads());
         ctx->wordListParts = &parts;
         engine::WordListResult mine;
         const bool ok = engine::ComputeWordList(*ctx, out ? *out : mine, error);
         skipped = ctx->skipped;
-        if (!exchanged) {
-            // Stopped before counting was done: the part is missing.
-            error = error.empty() ? "stopped" : error;
-            if (rank != 0)
-                engine::SendFailedPart("on " + m_world.Host() + ": " + error,
-                                       [&](std::string_view piece) { return m_world.SendPiece(piece); });
-        }
+        if (!exchanged && !root)
+            SendFailure(error.empty() ? "stopped" : error); // the part is missing
         return ok && rankError.empty();
     } catch (const std::exception &e) {
-        const std::string reason = "on " + m_world.Host() + ": " + e.what();
-        if (rank != 0) {
+        if (!root) {
             if (!exchanged)
-                engine::SendFailedPart(reason, [&](std::string_view piece) { return m_world.SendPiece(piece); });
+                SendFailure(e.what());
             return false;
         }
+        rankError = "rank 0 failed " + OnHost(m_world, e.what());
         if (!exchanged) {
             // The other ranks wait to hand on their parts: only ending the run frees them.
-            Append(QStringLiteral("rank 0 failed ") + QString::fromStdString(reason));
+            Append(QString::fromStdString(rankError));
             m_world.Abort(1);
         }
-        rankError = "rank 0 failed " + reason;
         return false;
     }
 }
 
-bool DistributedScriptRunner::MergeOtherShares(engine::WordCountTable &counts, std::string &rankError)
+bool DistributedScriptRunner::MergeOtherWordCounts(engine::WordCountTable &counts, std::string &rankError)
 {
     // Every part is taken in, even after one failed, so that no rank is left waiting.
     using Clock = std::chrono::steady_clock;
@@ -336,11 +490,12 @@ bool DistributedScriptRunner::MergeOtherShares(engine::WordCountTable &counts, s
     uint64_t bytes = 0;
     for (int r = 1; r < m_world.Size(); ++r) {
         std::string error;
+        const auto receive = FromRank(r);
         const bool merged = engine::MergeWordCountPart(
             counts,
             [&](std::string &piece, std::string &why) {
                 const auto before = Clock::now();
-                const bool received = m_world.ReceivePiece(r, piece, why);
+                const bool received = receive(piece, why);
                 waiting += Clock::now() - before;
                 bytes += piece.size();
                 return received;
@@ -351,7 +506,7 @@ bool DistributedScriptRunner::MergeOtherShares(engine::WordCountTable &counts, s
     }
     if (m_world.Size() > 1 && rankError.empty()) {
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        Append(QStringLiteral("	parts of %1 other ranks merged: %2 MB in %3 s (%4 s of it waiting for them)")
+        Append(QStringLiteral("\tparts of %1 other ranks merged: %2 MB in %3 s (%4 s of it waiting for them)")
                    .arg(m_world.Size() - 1)
                    .arg(double(bytes) / 1e6, 0, 'f', 1)
                    .arg(seconds(Clock::now() - start), 0, 'f', 3)
@@ -360,40 +515,159 @@ bool DistributedScriptRunner::MergeOtherShares(engine::WordCountTable &counts, s
     return rankError.empty();
 }
 
-bool DistributedScriptRunner::HandOnShare(engine::WordCountTable &counts,
-                                          const std::pair<size_t, size_t> &share)
+bool DistributedScriptRunner::HandOnWordCounts(engine::WordCountTable &counts,
+                                               const std::pair<size_t, size_t> &share)
 {
-    const auto send = [&](std::string_view piece) { return m_world.SendPiece(piece); };
-    const std::string fault = m_faultUsed ? std::string() : FaultFor(m_world.Rank());
-    m_faultUsed = true;
-    if (fault == "kill")
-        ::raise(SIGKILL);
-    if (fault == "fail") {
-        engine::SendFailedPart("on " + m_world.Host() + ": failed on request (" + kFaultVariable + ")",
-                               send);
+    if (InjectedFault())
         return false;
-    }
-    if (!engine::SendWordCountPart(counts, share.first, share.second, send))
+    if (!engine::SendWordCountPart(counts, share.first, share.second, ToRank(0)))
         std::fprintf(stderr, "verbarium-mpi: rank %d could not send its part to rank 0\n", m_world.Rank());
     return false; // the list is made on rank 0
 }
+
+bool DistributedScriptRunner::SearchConcordance(const Task &task, engine::ConcResult *out,
+                                                std::vector<std::string> &skipped, std::string &error,
+                                                std::string &rankError)
+{
+    const bool root = m_world.Rank() == 0;
+    const auto share = ShareOf(task);
+    bool exchanged = false;
+    engine::ConcordanceParts parts;
+    parts.firstText = share.first;
+    parts.endText = share.second;
+    parts.exchangeCounts = [&](engine::ConcordanceCounts &counts, std::string &) {
+        exchanged = true;
+        return root ? MergeOtherConcordanceCounts(counts, rankError) : HandOnConcordanceCounts(counts, share);
+    };
+    parts.exchangeLines = [&](std::vector<engine::ConcLine> &lines, std::string &) {
+        if (root)
+            return ChooseLines(task, lines, rankError);
+        if (!engine::SendConcLines(lines, ToRank(0)))
+            std::fprintf(stderr, "verbarium-mpi: rank %d could not send its lines to rank 0\n", m_world.Rank());
+        return false;
+    };
+    try {
+        auto ctx = ContextFor(1, task, Threads());
+        ctx->settings.conc.entriesWanted = task.entriesWanted;
+        ctx->settings.conc.entriesWantedPerSw = task.entriesWantedPerSw;
+        ctx->concordanceParts = &parts;
+        engine::ConcResult mine;
+        const bool ok = engine::ComputeConcordance(*ctx, task.searchWords, out ? *out : mine, error);
+        skipped = ctx->skipped;
+        if (!exchanged && !root)
+            SendFailure(error.empty() ? "stopped" : error);
+        return ok && rankError.empty();
+    } catch (const std::exception &e) {
+        // The ranks are mid-exchange: only ending the run frees them.
+        const std::string reason = "rank " + std::to_string(m_world.Rank()) + " failed " + OnHost(m_world, e.what());
+        std::fprintf(stderr, "verbarium-mpi: %s\n", reason.c_str());
+        if (root)
+            Append(QString::fromStdString(reason));
+        m_world.Abort(1);
+    }
+}
+
+bool DistributedScriptRunner::MergeOtherConcordanceCounts(engine::ConcordanceCounts &counts,
+                                                          std::string &rankError)
+{
+    for (int r = 1; r < m_world.Size(); ++r) {
+        std::string error;
+        if (!engine::MergeConcordanceCounts(counts, FromRank(r), error)) {
+            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+            // The others wait for the next step of the exchange: only ending the run frees them.
+            Append(QString::fromStdString(rankError));
+            Append(QStringLiteral("\tnothing of this command was saved; the run ends"));
+            m_world.Abort(1);
+        }
+    }
+    // Every collocate's corpus frequency counts the texts of every rank.
+    std::vector<std::string> words;
+    words.reserve(counts.collocates.size());
+    for (const auto &[word, v] : counts.collocates)
+        words.push_back(word);
+    std::sort(words.begin(), words.end());
+    std::vector<uint64_t> freq(words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        freq[i] = counts.frequencyOf(words[i]);
+    for (int r = 1; r < m_world.Size(); ++r) {
+        std::string error;
+        if (!engine::SendWords(words, ToRank(r)) || !engine::AddCounts(freq, FromRank(r), error)) {
+            rankError = "rank " + std::to_string(r) + " failed: " + error;
+            Append(QString::fromStdString(rankError));
+            m_world.Abort(1);
+        }
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+        counts.corpusFreq[words[i]] = freq[i];
+    return true;
+}
+
+bool DistributedScriptRunner::HandOnConcordanceCounts(engine::ConcordanceCounts &counts,
+                                                      const std::pair<size_t, size_t> &share)
+{
+    if (InjectedFault())
+        return false;
+    std::vector<std::string> words;
+    std::string error;
+    if (!engine::SendConcordanceCounts(counts, share.first, share.second, ToRank(0)) ||
+        !engine::ReceiveWords(words, FromRank(0), error)) {
+        std::fprintf(stderr, "verbarium-mpi: rank %d lost rank 0: %s\n", m_world.Rank(), error.c_str());
+        m_world.Abort(1);
+    }
+    std::vector<uint64_t> freq(words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        freq[i] = counts.frequencyOf(words[i]);
+    engine::SendCounts(freq, ToRank(0));
+    return true; // on to this share's lines
+}
+
+bool DistributedScriptRunner::ChooseLines(const Task &task, std::vector<engine::ConcLine> &lines,
+                                          std::string &rankError)
+{
+    // Every rank's lines come in text order (the shares are runs of neighbouring texts); the
+    // entries wanted, per search word and altogether, are taken from them in that order. A
+    // rank's own lines hold every line it can give (its limits were the same).
+    std::vector<engine::ConcLine> kept;
+    std::vector<int64_t> perSw(task.searchWords.size() + 1, 0);
+    auto take = [&](engine::ConcLine &&l) {
+        if (int64_t(kept.size()) >= task.entriesWanted)
+            return;
+        auto &n = perSw[std::min<size_t>(l.searchWord, perSw.size() - 1)];
+        if (n >= task.entriesWantedPerSw)
+            return;
+        ++n;
+        kept.push_back(std::move(l));
+    };
+    for (auto &l : lines)
+        take(std::move(l));
+    for (int r = 1; r < m_world.Size(); ++r) {
+        std::string error;
+        if (!engine::ReceiveConcLines(FromRank(r), take, error) && rankError.empty())
+            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+    }
+    lines = std::move(kept);
+    return rankError.empty();
+}
+
+// ---- the other ranks ----
 
 void DistributedScriptRunner::ServeParts()
 {
     for (;;) {
         std::string bytes;
         m_world.Broadcast(bytes);
-        WordListTask task;
-        bool end = false;
-        if (!ReadTask(bytes, task, end)) {
+        Task task;
+        if (!ReadTask(bytes, task)) {
             std::fprintf(stderr, "verbarium-mpi: rank %d received damaged work\n", m_world.Rank());
             m_world.Abort(1);
         }
-        if (end)
-            return;
         std::vector<std::string> skipped;
         std::string error, rankError;
-        CountShare(task, nullptr, skipped, error, rankError);
+        switch (task.kind) {
+        case Task::kEnd: return;
+        case Task::kWordList: CountWordList(task, nullptr, skipped, error, rankError); break;
+        case Task::kDazazevance: SearchConcordance(task, nullptr, skipped, error, rankError); break;
+        }
     }
 }
 

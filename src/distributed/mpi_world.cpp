@@ -59,9 +59,9 @@ void MpiWorld::Broadcast(std::string &bytes) const
     }
 }
 
-bool MpiWorld::SendPiece(std::string_view piece) const
+bool MpiWorld::SendPiece(int to, std::string_view piece) const
 {
-    return MPI_Send(piece.data(), int(piece.size()), MPI_BYTE, 0, kPieceTag, MPI_COMM_WORLD) ==
+    return MPI_Send(piece.data(), int(piece.size()), MPI_BYTE, to, kPieceTag, MPI_COMM_WORLD) ==
            MPI_SUCCESS;
 }
 

@@ -25,8 +25,8 @@ public:
 
     // Rank 0's `bytes` reach every rank.
     void Broadcast(std::string &bytes) const;
-    // One piece of a part for rank 0, and its receipt there from `from` (in the order sent).
-    bool SendPiece(std::string_view piece) const;
+    // One piece of a stream for rank `to`, and its receipt from `from` (in the order sent).
+    bool SendPiece(int to, std::string_view piece) const;
     bool ReceivePiece(int from, std::string &piece, std::string &error) const;
     // Ends every process of the run at once (after a fault that leaves the ranks out of step).
     [[noreturn]] void Abort(int code) const;

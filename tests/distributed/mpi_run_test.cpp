@@ -49,6 +49,7 @@ void GenerateCorpus(const QString &dir)
     }
     vocab[3] = "well-known";
     vocab[7] = "3.14";
+    vocab[50] = "riverbank";
     const int sizes[] = {40000, 900, 0, 120000, 5000, 60000, 15000, 300, 80000, 25000};
     for (int f = 0; f < int(std::size(sizes)); ++f) {
         QByteArray text;
@@ -85,6 +86,8 @@ QString LayOut(const QString &dir, const QString &corpus)
                   "tallier corpus=\"%1/*.txt\" output=\"results/gen.txt\" TXT_format=\"true\"\n"
                   "tallier corpus=\"%1/*.txt\" output=\"results/gen.xml\" XML_format=\"true\"\n"
                   "tallier corpus=\"texts/*.txt;%1/gen0*.txt\" output=\"results/mixed.txt\" TXT_format=\"true\"\n"
+                  "contexa corpus=\"%1/*.txt\" node=\"riverbank\" output=\"results/gen_riverbank.cnc\"\n"
+                  "contexa corpus=\"%1/*.txt\" node=\"riverbank/well-known\" output=\"results/gen_rw.txt\" TXT_format=\"true\"\n"
                   "salient tallier=\"results/english.lst\" refcorpus=\"results/gen.lst\" output=\"results/english_vs_gen.txt\" TXT_format=\"true\"\n")
                   .arg(corpus)
                   .toUtf8();
@@ -203,9 +206,9 @@ TEST_F(MpiRun, OneTwoAndThreeRanksWriteWhatOneProcessWrites)
         for (const QString &name : expected) {
             if (name.endsWith(".xlsx"))
                 continue; // the workbook's archive stamps its own times
-            EXPECT_EQ(WithoutTimes(ReadFile(dir + "/results/" + name)),
-                      WithoutTimes(ReadFile(single + "/results/" + name)))
-                << name.toStdString();
+            EXPECT_TRUE(WithoutTimes(ReadFile(dir + "/results/" + name)) ==
+                        WithoutTimes(ReadFile(single + "/results/" + name)))
+                << name.toStdString() << " differs";
         }
     }
 }
@@ -213,14 +216,19 @@ TEST_F(MpiRun, OneTwoAndThreeRanksWriteWhatOneProcessWrites)
 TEST_F(MpiRun, ListFiltersAndStatisticsApplyToTheMergedCounts)
 {
     // Words rarer than the minimum in every share but not in all texts together stay; the
-    // dispersion and standardised type/token ratio come from the merged divisions and chunks.
-    QByteArray script;
+    // dispersion and standardised type/token ratio come from the merged divisions and chunks;
+    // the dazazevance lines wanted are the first of all texts, not of each share.
+    QByteArray script = QStringLiteral("contexa corpus=\"%1/*.txt\" node=\"well-known\" output=\"results/wk.txt\" TXT_format=\"true\"\n")
+                            .arg(m_corpus)
+                            .toUtf8();
     for (const char *format : {"", " TXT_format=\"true\""})
         script += QStringLiteral("tallier corpus=\"%1/*.txt\" output=\"results/gen%2\"%3\n")
                       .arg(m_corpus, *format ? ".txt" : ".lst", format)
                       .toUtf8();
     const QByteArray settings = "[TALLIER]\nmin. word frequency=4\nmin. texts=3\n"
-                                "dispersion divisions=5\ntype/token basis=100\n";
+                                "dispersion divisions=5\ntype/token basis=100\n"
+                                "[CONTEXA]\nmax. dazazevance entries wanted=40\n"
+                                "min. collocate frequency=12\n";
     QStringList dirs;
     for (const char *name : {"single", "np3"}) {
         const QString dir = Dir(name);
@@ -233,10 +241,11 @@ TEST_F(MpiRun, ListFiltersAndStatisticsApplyToTheMergedCounts)
     ASSERT_EQ(one.exitCode, 0) << one.output.toStdString();
     const Outcome three = RunMpi(dirs[1], 3, {}, {"--settings", "filters.ini"});
     ASSERT_EQ(three.exitCode, 0) << three.output.toStdString();
-    for (const char *name : {"gen.lst", "gen.txt", "gen_statistics.txt"}) {
+    for (const char *name : {"gen.lst", "gen.txt", "gen_statistics.txt", "wk.txt", "wk_collocates.txt",
+                             "wk_clusters.txt"}) {
         const QByteArray expected = WithoutTimes(ReadFile(dirs[0] + "/results/" + name));
         EXPECT_GT(expected.size(), 100) << name;
-        EXPECT_EQ(WithoutTimes(ReadFile(dirs[1] + "/results/" + name)), expected) << name;
+        EXPECT_TRUE(WithoutTimes(ReadFile(dirs[1] + "/results/" + name)) == expected) << name << " differs";
     }
 }
 

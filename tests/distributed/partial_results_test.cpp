@@ -164,19 +164,26 @@ TEST(TextShares, NeighbouringTextsOfAboutEqualBytesEachTextOnce)
 
 TEST(TextShares, TasksTravelWhole)
 {
-    vb::distributed::WordListTask task;
+    using vb::distributed::Task;
+    Task task;
+    task.kind = Task::kDazazevance;
     task.texts = {{"/corpus/a.txt", ""}, {"/corpus/b.zip", "inner/c.txt"}};
     task.shares = {{0, 1}, {1, 2}};
-    vb::distributed::WordListTask back;
-    bool end = true;
-    ASSERT_TRUE(vb::distributed::ReadTask(vb::distributed::TaskBytes(&task), back, end));
-    EXPECT_FALSE(end);
+    task.searchWords = {"river*"};
+    task.entriesWanted = 500;
+    task.entriesWantedPerSw = 7;
+    Task back;
+    ASSERT_TRUE(vb::distributed::ReadTask(vb::distributed::TaskBytes(task), back));
+    EXPECT_EQ(back.kind, Task::kDazazevance);
     ASSERT_EQ(back.texts.size(), 2u);
     EXPECT_EQ(back.texts[1].Name(), "/corpus/b.zip/inner/c.txt");
     EXPECT_EQ(back.shares, task.shares);
-    ASSERT_TRUE(vb::distributed::ReadTask(vb::distributed::TaskBytes(nullptr), back, end));
-    EXPECT_TRUE(end);
-    EXPECT_FALSE(vb::distributed::ReadTask(vb::distributed::TaskBytes(&task).substr(0, 20), back, end));
+    EXPECT_EQ(back.searchWords, task.searchWords);
+    EXPECT_EQ(back.entriesWanted, 500);
+    EXPECT_EQ(back.entriesWantedPerSw, 7);
+    ASSERT_TRUE(vb::distributed::ReadTask(vb::distributed::TaskBytes(Task{}), back));
+    EXPECT_EQ(back.kind, Task::kEnd);
+    EXPECT_FALSE(vb::distributed::ReadTask(vb::distributed::TaskBytes(task).substr(0, 20), back));
 }
 
 } // namespace

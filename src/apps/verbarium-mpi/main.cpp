@@ -1,4 +1,4 @@
-// verbarium-mpi run SCRIPT [--log FILE] [--settings FILE | --defaults]: runs a batch script
+// verbarium-mpi run SCRIPT [--log FILE] [--settings FILE | --defaults] [--threads N]: runs a batch script
 // across the processes of an MPI run (mpirun, srun). Rank 0 prints the log as `verbarium run`
 // does and writes the results; word lists are counted by every rank.
 //
@@ -116,7 +116,7 @@ std::unique_ptr<vb::cli::PrivateSettingsBuffer> SettingsFor(const RunStart &star
 }
 
 int Run(const MpiWorld &world, const std::string &script, const std::string &logFile,
-        const std::string &settingsFile, bool defaults)
+        const std::string &settingsFile, bool defaults, int threads)
 {
     const bool root = world.Rank() == 0;
     QFile log;
@@ -138,7 +138,7 @@ int Run(const MpiWorld &world, const std::string &script, const std::string &log
         return 2;
     const auto settings = SettingsFor(start);
     vb::engine::Library library;
-    vb::distributed::DistributedScriptRunner runner(world, library);
+    vb::distributed::DistributedScriptRunner runner(world, library, threads);
     if (!root) {
         runner.ServeParts();
         return 0;
@@ -170,12 +170,17 @@ int main(int argc, char **argv)
     auto *run = cli.add_subcommand("run", "Run a batch script; rank 0 prints its log");
     std::string script, logFile, settingsFile;
     bool defaults = false;
+    int threads = 0;
     run->add_option("script", script, "The script file")->required();
     run->add_option("--log", logFile, "Also write the log to this file");
     auto *file = run->add_option("--settings", settingsFile,
                                  "Run with the settings of this settings file (read over the "
                                  "defaults); without it, your settings file");
     run->add_flag("--defaults", defaults, "Run with the factory settings")->excludes(file);
+    run->add_option("--threads", threads,
+                    "Threads of each process over its texts (default: the machine's cores shared "
+                    "among the processes on it)")
+        ->check(CLI::Range(0, 1024));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -184,5 +189,5 @@ int main(int argc, char **argv)
         const int code = cli.exit(e);
         return code == 0 ? 0 : 2;
     }
-    return Run(world, script, logFile, settingsFile, defaults);
+    return Run(world, script, logFile, settingsFile, defaults, threads);
 }
