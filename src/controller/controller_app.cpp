@@ -75,9 +75,10 @@ settings::PersistenceDialogs PersistenceMessageBoxes()
         ControllerDialogs().notice(Msgf(Text::FailedToRename, oldName, newName));
     };
     d.ProceedIfLittleDiskSpace = [](const QString &folder, qint64 bytes) {
-        return QMessageBox::question(nullptr, VerbariumControllerCaption(),
-                   DisplayText(Msgf(Text::ProceedIfLittleDiskSpace, folder, bytes)))
-               == QMessageBox::Yes;
+        const auto &dialogs = ControllerDialogs();
+        return dialogs.askYesNo
+            && dialogs.askYesNo(VerbariumControllerCaption(),
+                Msgf(Text::ProceedIfLittleDiskSpace, folder, bytes), 0);
     };
     d.SavedOK = [](const QString &text) { ControllerDialogs().notice(Msgf(Text::SavedOK, text)); };
     d.FailedToSave

@@ -343,8 +343,21 @@ void TControllerCore::StartToolFromButton(int tool)
     m_view->RefreshToolState();
 }
 
+bool TControllerCore::OpenPlotDataFile(const QString &file)
+{
+    QString name = file;
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    if (!name.endsWith(QLatin1String(".plotdata"), Qt::CaseInsensitive) || !LaterWindows().openPlot)
+        return false;
+    LaterWindows().openPlot(QFileInfo(name).absoluteFilePath());
+    return true;
+}
+
 void TControllerCore::OpenAFile(const QString &name)
 {
+    if (OpenPlotDataFile(name))
+        return;
     vbbuf::SetMyTempFilename(name);
     const bool exists = QFileInfo(name).isFile();
     const QString request = exists ? QLatin1Char('"') + name + QLatin1Char('"') : name;
@@ -444,7 +457,9 @@ void TControllerCore::OpenExternalRequest(const QString &text)
     vbbuf::SetShellWnd(mini_global_own_HWnd);
     vbbuf::SetActiveMainToolWindow(tool_controller, mini_global_own_HWnd);
 
-    if (!text.isEmpty()) {
+    if (OpenPlotDataFile(text)) {
+        AddToLogFile(QStringLiteral("External request: ") + text);
+    } else if (!text.isEmpty()) {
         QString file = text;
         if (file.size() >= 2 && file.startsWith(QLatin1Char('"'))
             && file.endsWith(QLatin1Char('"')))

@@ -102,6 +102,9 @@ public:
     bool LaunchTool(int tool, const QString &parameters = {});
     // A large tool button or command 4602: starts the tool, then refreshes the buttons.
     void StartToolFromButton(int tool);
+    // A moving-window plot-data file opens in the plot window; false for other files (or when
+    // the plot window does not exist).
+    bool OpenPlotDataFile(const QString &file);
     // Opens a file with the tool for its kind (dropped files, history entries).
     void OpenAFile(const QString &name);
     // Dropped files: only the first is opened.

@@ -831,6 +831,8 @@ void TFormMainJan2012::StartupOnFirstIdle()
         QString request = startUpRequest;
         if (request.isEmpty() && options.restore_last_file && !last_history_file.isEmpty())
             request = last_history_file;
+        if (m_core.OpenPlotDataFile(request))
+            request.clear();
         const QString ext = FileExtension(request);
         const int tool = ext.compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0
             ? int(tool_viewer)
