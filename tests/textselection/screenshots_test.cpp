@@ -3,6 +3,7 @@
 #include "test_session.h"
 
 #include "textselection/ui/form_choose_texts.h"
+#include "textselection/ui/form_file_associations.h"
 #include "textselection/ui/form_text_file_date_and_time.h"
 
 #include "runtime/globals.h"
@@ -61,6 +62,15 @@ TEST(Screenshots, ChooseTextsAndTextDates)
         form.DateAndTime();
         QCoreApplication::processEvents();
         save(*form.DateWindow(), QStringLiteral("text_dates.png"));
+    }
+    {
+        AssociationEnvironment env;
+        env.hive_file = temp.path() + QStringLiteral("/registry.ini");
+        TFormFileAssociations associations(env);
+        associations.resize(420, 480);
+        associations.show();
+        QCoreApplication::processEvents();
+        save(associations, QStringLiteral("file_associations.png"));
     }
     vb::runtime::SetTempFolderForTesting({});
 }

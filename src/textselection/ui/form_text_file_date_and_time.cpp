@@ -33,6 +33,9 @@ TFormTextFileDateAndTime::TFormTextFileDateAndTime(QWidget *parent)
     ui->ComboBoxDelicacy->setCurrentIndex(position);
     m_plotbasis = position;
     ui->SpinEditYear->setSingleStep(YearStep(m_plotbasis));
+    ui->SpinEditMonth->setEnabled(m_plotbasis >= 5);
+    ui->SpinEditDay->setEnabled(m_plotbasis >= 7);
+    ui->SpinEditHour->setEnabled(m_plotbasis >= 8);
     connect(ui->ComboBoxDelicacy, &QComboBox::activated, this,
         &TFormTextFileDateAndTime::DelicacyChanged);
     connect(ui->btnChange, &QPushButton::clicked, this, &TFormTextFileDateAndTime::Change);
