@@ -3,8 +3,10 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 #include <cstdint>
 
 namespace vb::distributed {
@@ -20,6 +22,25 @@ std::string ErrorText(int code)
     if (MPI_Error_string(code, text, &length) != MPI_SUCCESS)
         return "MPI error " + std::to_string(code);
     return std::string(text, size_t(length));
+}
+
+// Waits for a request without keeping a core busy: a rank that waits (for work, or for rank
+// 0 to take its part) leaves the cores of its machine to the ranks that compute. A few quick
+// tests first, then sleeps growing to 2 ms.
+int Wait(MPI_Request &request)
+{
+    int done = 0;
+    for (int spins = 0; spins < 100; ++spins) {
+        const int code = MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (code != MPI_SUCCESS || done)
+            return code;
+    }
+    for (std::chrono::microseconds pause{50};; pause = std::min(pause * 2, std::chrono::microseconds{2000})) {
+        std::this_thread::sleep_for(pause);
+        const int code = MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (code != MPI_SUCCESS || done)
+            return code;
+    }
 }
 
 } // namespace
@@ -50,25 +71,38 @@ MpiWorld::~MpiWorld()
 void MpiWorld::Broadcast(std::string &bytes) const
 {
     uint64_t size = bytes.size();
-    MPI_Bcast(&size, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+    MPI_Request request;
+    MPI_Ibcast(&size, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD, &request);
+    Wait(request);
     bytes.resize(size_t(size));
     // In slices that an int counts.
     for (uint64_t at = 0; at < size; at += INT_MAX / 2) {
         const int n = int(std::min<uint64_t>(size - at, INT_MAX / 2));
-        MPI_Bcast(bytes.data() + at, n, MPI_BYTE, 0, MPI_COMM_WORLD);
+        MPI_Ibcast(bytes.data() + at, n, MPI_BYTE, 0, MPI_COMM_WORLD, &request);
+        Wait(request);
     }
 }
 
 bool MpiWorld::SendPiece(int to, std::string_view piece) const
 {
-    return MPI_Send(piece.data(), int(piece.size()), MPI_BYTE, to, kPieceTag, MPI_COMM_WORLD) ==
-           MPI_SUCCESS;
+    MPI_Request request;
+    int code = MPI_Isend(piece.data(), int(piece.size()), MPI_BYTE, to, kPieceTag, MPI_COMM_WORLD, &request);
+    if (code == MPI_SUCCESS)
+        code = Wait(request);
+    return code == MPI_SUCCESS;
 }
 
 bool MpiWorld::ReceivePiece(int from, std::string &piece, std::string &error) const
 {
     MPI_Status status;
-    int code = MPI_Probe(from, kPieceTag, MPI_COMM_WORLD, &status);
+    int code = MPI_SUCCESS, arrived = 0;
+    for (int spins = 0; spins < 100 && code == MPI_SUCCESS && !arrived; ++spins)
+        code = MPI_Iprobe(from, kPieceTag, MPI_COMM_WORLD, &arrived, &status);
+    for (std::chrono::microseconds pause{50}; code == MPI_SUCCESS && !arrived;
+         pause = std::min(pause * 2, std::chrono::microseconds{2000})) {
+        std::this_thread::sleep_for(pause);
+        code = MPI_Iprobe(from, kPieceTag, MPI_COMM_WORLD, &arrived, &status);
+    }
     int count = 0;
     if (code == MPI_SUCCESS)
         code = MPI_Get_count(&status, MPI_BYTE, &count);
