@@ -35,7 +35,9 @@ QString BigFolder()
         return folder;
     QDir().mkpath(folder);
     for (int i = 0; i < kFiles; ++i) {
-        std::ofstream f(QStringLiteral("%1/text_%2.txt").arg(folder).arg(i, 6, 10, QLatin1Char('0'))
+        std::ofstream f(QStringLiteral("%1/text_%2.txt")
+                            .arg(folder)
+                            .arg(i, 6, 10, QLatin1Char('0'))
                             .toStdString());
         f << "a few words of text " << i << '\n';
     }
@@ -97,7 +99,10 @@ void BM_ListFolderOf100000Files(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
-BENCHMARK(BM_ListFolderOf100000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListFolderOf100000Files)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Stores the folder (as a folder item of its parent) and stops after `delay` ms; reports the
 // time from the stop to the store's end, and the longest stall of the event loop.
@@ -147,7 +152,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A session of its own: the shared settings of a running suite are not touched.
     if (qEnvironmentVariableIsEmpty("VERBARIUM_SESSION"))
-        qputenv("VERBARIUM_SESSION", QByteArray("bench-choose-texts-") + QByteArray::number(getpid()));
+        qputenv(
+            "VERBARIUM_SESSION", QByteArray("bench-choose-texts-") + QByteArray::number(getpid()));
     QApplication app(argc, argv);
     vb::vbbuf::SetUserHasUsedVerbar(true);
     benchmark::Initialize(&argc, argv);

@@ -64,8 +64,7 @@ textselection::ChooseTextsHooks ControllerChooseTextsHooks()
     };
     hooks.okCancel = [](const QString &question) {
         const auto &dialogs = ControllerDialogs();
-        return dialogs.askYesNo
-            && dialogs.askYesNo(QString::fromLatin1(kCaption), question, 1240);
+        return dialogs.askYesNo && dialogs.askYesNo(QString::fromLatin1(kCaption), question, 1240);
     };
     hooks.yesNo = [](const QString &question, int help) {
         const auto &dialogs = ControllerDialogs();

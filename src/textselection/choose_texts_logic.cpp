@@ -51,8 +51,8 @@ QString ShellAttributesText(const TVBFileItemRec &item)
     const struct {
         int32_t bit;
         char letter;
-    } bits[] = { { fa_readonly, 'R' }, { fa_hidden, 'H' }, { fa_system, 'S' },
-        { fa_archive, 'A' } };
+    } bits[]
+        = { { fa_readonly, 'R' }, { fa_hidden, 'H' }, { fa_system, 'S' }, { fa_archive, 'A' } };
     for (const auto &b : bits)
         if (item.Attributes & b.bit)
             s += QLatin1Char(b.letter);
@@ -174,7 +174,7 @@ uint8_t StoredSortKey(int column)
 {
     static const uint8_t keys[kStoredColumns]
         = { sk_folder, sk_filename, sk_size, sk_words, sk_kind, sk_date, sk_wanted };
-    return column >= 0 && column < kStoredColumns ? keys[column] : sk_filename;
+    return column >= 0 && column < kStoredColumns ? keys[column] : uint8_t(sk_filename);
 }
 
 void ClickStoredColumn(TVBFileDetails &set, int column, bool &down_sort_chosen)
@@ -217,8 +217,8 @@ RemoveResult RemoveRows(TVBFileDetails &set, std::vector<int> rows)
     RemoveResult result;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                   [&set](int r) { return r < 0 || r >= set.Count(); }),
+    rows.erase(std::remove_if(
+                   rows.begin(), rows.end(), [&set](int r) { return r < 0 || r >= set.Count(); }),
         rows.end());
     if (rows.empty() || int(rows.size()) == set.Count()) {
         set.ClearThem();

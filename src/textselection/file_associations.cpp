@@ -85,8 +85,7 @@ bool Run(const AssociationEnvironment &env, const QString &program, const QStrin
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.config_home);
     p.setProcessEnvironment(e);
     p.start(program, args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit
-        && p.exitCode() == 0;
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The extensions whose types our package lists now.
@@ -151,7 +150,8 @@ bool WriteDesktopSide(const AssociationEnvironment &env, const QStringList &exte
             && WriteWhole(DesktopPath(env), DesktopText(env, extensions));
     }
     QDir().mkpath(env.data_home + QStringLiteral("/mime/packages"));
-    return Run(env, QStringLiteral("update-mime-database"), { env.data_home + QStringLiteral("/mime") })
+    return Run(env, QStringLiteral("update-mime-database"),
+               { env.data_home + QStringLiteral("/mime") })
         && ok;
 }
 
@@ -209,16 +209,14 @@ bool MakeDefault(const AssociationEnvironment &env, const QStringList &types)
     bool ok = true;
     for (const QString &type : types)
         ok = Run(env, QStringLiteral("xdg-mime"), { QStringLiteral("default"), id, type }) && ok;
-    return RewriteDefaults(env, types,
-               [&](const QString &type, QStringList apps) {
-                   for (const QString &app : before.value(type))
-                       if (!apps.contains(app))
-                           apps << app;
-                   apps.removeAll(id);
-                   apps.prepend(id);
-                   return apps;
-               })
-        && ok;
+    return RewriteDefaults(env, types, [&](const QString &type, QStringList apps) {
+        for (const QString &app : before.value(type))
+            if (!apps.contains(app))
+                apps << app;
+        apps.removeAll(id);
+        apps.prepend(id);
+        return apps;
+    }) && ok;
 }
 
 // Removes our entry from the defaults of the types (other applications stay).
@@ -350,7 +348,8 @@ AssociationOutcome ClearFileAssociations(
         types << MimeTypeOfExtension(ext);
         now.removeAll(ext);
     }
-    const bool had_files = QFileInfo::exists(PackagePath(env)) || QFileInfo::exists(DesktopPath(env));
+    const bool had_files
+        = QFileInfo::exists(PackagePath(env)) || QFileInfo::exists(DesktopPath(env));
     if (had_files)
         out.ok = WriteDesktopSide(env, now) && out.ok;
     out.ok = RemoveDefaults(env, types) && out.ok;

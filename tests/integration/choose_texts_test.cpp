@@ -50,8 +50,8 @@ protected:
     void StoreAll()
     {
         auto *shell = window->findChild<QTableView *>(QStringLiteral("ListView_Shell"));
-        VB_EXPECT_EVENTUALLY(!window->ListingInProgress() && window->ShellList().Count() == 3,
-            10000);
+        VB_EXPECT_EVENTUALLY(
+            !window->ListingInProgress() && window->ShellList().Count() == 3, 10000);
         shell->selectAll();
         ASSERT_TRUE(window->StoreSelected());
     }

@@ -19,10 +19,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
-#include <QStackedWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -187,10 +187,12 @@ TEST_F(ChooseTextsWindow, ListsTheFolderWithCountsAndColumnsAndSortsFoldersFirst
     Make();
     const TVBFileStringlist &list = form->ShellList();
     ASSERT_EQ(list.Count(), 6);
-    EXPECT_EQ(form->StatusText(0), vb::runtime::Msgf(vb::runtime::Text::p_VBNManyX, 4,
-                                       vb::runtime::Msg(vb::runtime::Text::p_VBFiles)));
-    EXPECT_EQ(form->StatusText(2), vb::runtime::Msgf(vb::runtime::Text::p_VBNManyX, 2,
-                                       vb::runtime::Msg(vb::runtime::Text::p_VBFolders)));
+    EXPECT_EQ(form->StatusText(0),
+        vb::runtime::Msgf(
+            vb::runtime::Text::p_VBNManyX, 4, vb::runtime::Msg(vb::runtime::Text::p_VBFiles)));
+    EXPECT_EQ(form->StatusText(2),
+        vb::runtime::Msgf(
+            vb::runtime::Text::p_VBNManyX, 2, vb::runtime::Msg(vb::runtime::Text::p_VBFolders)));
     auto *model = Shell()->model();
     const struct {
         const char *name;
@@ -228,8 +230,7 @@ TEST_F(ChooseTextsWindow, StoreRules)
         { "plain files: no question", { "one.txt", "two.txt" }, "*.*", 0,
             { "one.txt", "two.txt" } },
         { "the same file again: one entry", { "one.txt" }, "*.*", 0, { "one.txt", "two.txt" } },
-        { "the first folder asks", { "f1" }, "*.txt", 1,
-            { "one.txt", "two.txt", "f1/a.txt" } },
+        { "the first folder asks", { "f1" }, "*.txt", 1, { "one.txt", "two.txt", "f1/a.txt" } },
         { "a later folder does not", { "f2" }, "*.txt", 0,
             { "one.txt", "two.txt", "f1/a.txt", "f2/c.txt" } },
         { "a zip asks once", { "arch.zip" }, "*.*", 1,
@@ -492,8 +493,14 @@ TEST_F(ChooseTextsWindow, ViewingOpensTheFirstInTheEditorAndAtMostTenInTheViewer
 
 TEST_F(ChooseTextsWindow, FormatTestOfUtf16FilesAsksNothingAfterwards)
 {
-    File("u1.txt", QByteArray("\xFF\xFE" "a\0b\0", 6));
-    File("u2.txt", QByteArray("\xFF\xFE" "c\0", 4));
+    File("u1.txt",
+        QByteArray("\xFF\xFE"
+                   "a\0b\0",
+            6));
+    File("u2.txt",
+        QByteArray("\xFF\xFE"
+                   "c\0",
+            4));
     Make();
     Store({ "u1.txt", "u2.txt" });
     asked.clear();

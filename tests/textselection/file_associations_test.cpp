@@ -81,7 +81,8 @@ TEST_F(FileAssociations, SetThenClearRemovesExactlyWhatWasAdded)
     const QString lst = MimeTypeOfExtension("lst"), kws = MimeTypeOfExtension("kws");
     // Another application already named for the key-words type stays named.
     vb::textselection::test::WriteFile(env.config_home + "/mimeapps.list",
-        "[Default Applications]\n" + kws.toUtf8() + "=other.desktop;\ntext/plain=editor.desktop;\n");
+        "[Default Applications]\n" + kws.toUtf8()
+            + "=other.desktop;\ntext/plain=editor.desktop;\n");
 
     const AssociationOutcome set = SetFileAssociations({ "lst", ".kws", "txt" }, env);
     ASSERT_TRUE(set.ok);
@@ -95,15 +96,15 @@ TEST_F(FileAssociations, SetThenClearRemovesExactlyWhatWasAdded)
     // The desktop: the types known, the Controller's entry their default application.
     EXPECT_TRUE(QFileInfo::exists(env.data_home + "/mime/" + lst + ".xml"));
     EXPECT_TRUE(Text(env.data_home + "/applications/verbarium7-files.desktop")
-            .contains("Exec=\"/opt/suite/bin/verbarium7\" %f"));
+                    .contains("Exec=\"/opt/suite/bin/verbarium7\" %f"));
     EXPECT_EQ(QueryDefault(lst), kAssociationsDesktopId);
     EXPECT_EQ(QueryDefault(kws), kAssociationsDesktopId);
 
     ASSERT_TRUE(ClearFileAssociations({ "lst" }, env).ok);
-    EXPECT_FALSE(RegistryHive(env.hive_file).KeyExists(RegistryRoot::CurrentUser,
-        "Software\\Classes\\.lst"));
-    EXPECT_FALSE(RegistryHive(env.hive_file).KeyExists(RegistryRoot::CurrentUser,
-        "Software\\Classes\\LST_file"));
+    EXPECT_FALSE(RegistryHive(env.hive_file)
+                     .KeyExists(RegistryRoot::CurrentUser, "Software\\Classes\\.lst"));
+    EXPECT_FALSE(RegistryHive(env.hive_file)
+                     .KeyExists(RegistryRoot::CurrentUser, "Software\\Classes\\LST_file"));
     EXPECT_TRUE(QueryDefault(lst).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(env.data_home + "/mime/" + lst + ".xml"));
     EXPECT_EQ(QueryDefault(kws), kAssociationsDesktopId);
@@ -136,8 +137,9 @@ TEST_F(FileAssociations, TheWindowSetsTheCheckedKindsAndReports)
         if (kinds->item(i)->data(Qt::UserRole).toString() != "cnc")
             kinds->item(i)->setCheckState(Qt::Unchecked);
     form.findChild<QPushButton *>("btnOK")->click();
-    EXPECT_EQ(notices, QStringList { vb::runtime::Msgf(vb::runtime::Text::RegistryAltered,
-                           QStringLiteral("cnc")) });
+    EXPECT_EQ(notices,
+        QStringList {
+            vb::runtime::Msgf(vb::runtime::Text::RegistryAltered, QStringLiteral("cnc")) });
     EXPECT_EQ(Default(".cnc"), "CNC_file");
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }

@@ -9,8 +9,8 @@
 #include "runtime/file_contents.h"
 #include "runtime/messages.h"
 #include "runtime/tools.h"
-#include "vbbuf/vbbuf.h"
 #include "runtime/zip_utils.h"
+#include "vbbuf/vbbuf.h"
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>

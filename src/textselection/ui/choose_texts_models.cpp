@@ -181,9 +181,8 @@ QVariant StoredListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return StoredCellText(*m_set, index.row(), index.column(), m_time_line_base);
     case Qt::TextAlignmentRole:
-        return index.column() == 2 || index.column() == 3
-            ? int(Qt::AlignRight | Qt::AlignVCenter)
-            : int(Qt::AlignLeft | Qt::AlignVCenter);
+        return index.column() == 2 || index.column() == 3 ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                          : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         if (m_set->Entry(index.row()).wanted_state == ws_missing)
             return QColor(Qt::red);

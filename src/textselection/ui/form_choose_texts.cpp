@@ -113,8 +113,8 @@ ChooseTextsHooks ChooseTextsHooks::Default()
     h.input = [](const QString &caption, const QString &prompt,
                   const QString &value) -> std::optional<QString> {
         bool ok = false;
-        const QString s = QInputDialog::getText(
-            nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
+        const QString s
+            = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
         if (!ok)
             return std::nullopt;
         return s;
@@ -175,10 +175,9 @@ TFormChooseTexts::TFormChooseTexts(ChooseTextsHooks hooks, QWidget *parent)
     ui->ListView_ShellIcons->setModel(m_shell_model);
     ui->ListView_ShellIcons->setSelectionModel(ui->ListView_Shell->selectionModel());
     ui->ListViewStored->setModel(m_stored_model);
-    for (QAbstractItemView *view :
-        { static_cast<QAbstractItemView *>(ui->ListView_Shell),
-            static_cast<QAbstractItemView *>(ui->ListView_ShellIcons),
-            static_cast<QAbstractItemView *>(ui->ListViewStored) }) {
+    for (QAbstractItemView *view : { static_cast<QAbstractItemView *>(ui->ListView_Shell),
+             static_cast<QAbstractItemView *>(ui->ListView_ShellIcons),
+             static_cast<QAbstractItemView *>(ui->ListViewStored) }) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -226,9 +225,8 @@ TFormChooseTexts::TFormChooseTexts(ChooseTextsHooks hooks, QWidget *parent)
     for (int tool : kToolOrder)
         ui->AdvOfficeComboBoxTool->addItem(runtime::Tool_Name(tool), tool);
     ui->AdvOfficeComboBoxTool->setCurrentIndex(0);
-    ui->AdvOfficeComboBoxFileSpecs->addItems(
-        { QStringLiteral("*.txt"), QStringLiteral("*.htm;*.html"), QStringLiteral("*.xml"),
-            QStringLiteral("*.*") });
+    ui->AdvOfficeComboBoxFileSpecs->addItems({ QStringLiteral("*.txt"),
+        QStringLiteral("*.htm;*.html"), QStringLiteral("*.xml"), QStringLiteral("*.*") });
     const QString default_specs = vbbuf::GetDefaultTextSpecs();
     if (!default_specs.isEmpty() && default_specs != u"*.*")
         ui->AdvOfficeComboBoxFileSpecs->addItem(default_specs);
@@ -252,10 +250,8 @@ TFormChooseTexts::~TFormChooseTexts()
 
 void TFormChooseTexts::NewSet(int tool)
 {
-    auto set = std::make_unique<TVBFileDetails>(
-        vbbuf::GetRestrictTo3LetterExtensions(), uint8_t(tool), [this](int) {
-            SetPanel(kPanelLong, Msg(Text::TextFilenameHandlingError));
-        });
+    auto set = std::make_unique<TVBFileDetails>(vbbuf::GetRestrictTo3LetterExtensions(),
+        uint8_t(tool), [this](int) { SetPanel(kPanelLong, Msg(Text::TextFilenameHandlingError)); });
     set->on_yield = [this](int n) { SetPanel(kPanelLong, runtime::IntToDecStr(n)); };
     set->on_progress = [this](int32_t percent) {
         SetPanel(kPanelSelected, QString::number(percent) + u'%');
@@ -325,16 +321,15 @@ void TFormChooseTexts::BuildMenus()
     display->setObjectName(QStringLiteral("PopupMenuDisplay"));
     const char *styles[] = { "large icons", "small icons", "list", "report" };
     for (int style = 0; style < 4; ++style)
-        display->addAction(QString::fromLatin1(styles[style]), this,
-            [this, style] { SetDisplayStyle(style); });
+        display->addAction(
+            QString::fromLatin1(styles[style]), this, [this, style] { SetDisplayStyle(style); });
     ui->btnDisplay->setMenu(display);
 }
 
 void TFormChooseTexts::ConnectControls()
 {
     connect(ui->AdvOfficeComboBoxTool, &QComboBox::activated, this, [this](int index) {
-        SelectTool(ui->AdvOfficeComboBoxTool,
-            ui->AdvOfficeComboBoxTool->itemData(index).toInt());
+        SelectTool(ui->AdvOfficeComboBoxTool, ui->AdvOfficeComboBoxTool->itemData(index).toInt());
     });
     connect(ui->AdvOfficeComboBoxFileSpecs, &QComboBox::currentTextChanged, this, [this] {
         if (m_ready && !InsideArchive())
@@ -354,8 +349,8 @@ void TFormChooseTexts::ConnectControls()
     connect(ui->btnSave, &QPushButton::clicked, this, [this] { SaveFavourites(false); });
     connect(ui->btnTest, &QPushButton::clicked, this, &TFormChooseTexts::TestFormat);
     connect(ui->btnDateTime, &QPushButton::clicked, this, &TFormChooseTexts::DateAndTime);
-    connect(ui->btnCheckFilesExist, &QPushButton::clicked, this,
-        &TFormChooseTexts::CheckFilesExist);
+    connect(
+        ui->btnCheckFilesExist, &QPushButton::clicked, this, &TFormChooseTexts::CheckFilesExist);
     connect(ui->btnNotepad, &QPushButton::clicked, this, [this] { View(0); });
     connect(ui->btnRandom, &QPushButton::clicked, this, &TFormChooseTexts::RandomOrder);
     connect(ui->btnSaveList, &QPushButton::clicked, this, &TFormChooseTexts::SaveList);
@@ -371,13 +366,14 @@ void TFormChooseTexts::ConnectControls()
             m_shell_menu->popup(view->viewport()->mapToGlobal(p));
         });
     }
-    connect(ui->ListViewStored, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        m_current_list_is_shell = false;
-        m_random_selection_action->setVisible(true);
-        m_stored_menu->popup(ui->ListViewStored->viewport()->mapToGlobal(p));
-    });
-    connect(ui->ListView_Shell->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this] {
+    connect(
+        ui->ListViewStored, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+            m_current_list_is_shell = false;
+            m_random_selection_action->setVisible(true);
+            m_stored_menu->popup(ui->ListViewStored->viewport()->mapToGlobal(p));
+        });
+    connect(
+        ui->ListView_Shell->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             m_current_list_is_shell = true;
             SetPanel(kPanelSelected, runtime::IntToDecStr(qsizetype(SelectedShellRows().size())));
         });
@@ -385,10 +381,11 @@ void TFormChooseTexts::ConnectControls()
         &TFormChooseTexts::ShellHeaderClicked);
     connect(ui->ListViewStored->horizontalHeader(), &QHeaderView::sectionClicked, this,
         &TFormChooseTexts::StoredHeaderClicked);
-    connect(ui->ListViewStored, &QAbstractItemView::clicked, this,
-        &TFormChooseTexts::StoredRowClicked);
-    connect(m_stored_model, &StoredListModel::shellItemsDropped, this,
-        [this] { StoreSelected(); }, Qt::QueuedConnection);
+    connect(
+        ui->ListViewStored, &QAbstractItemView::clicked, this, &TFormChooseTexts::StoredRowClicked);
+    connect(
+        m_stored_model, &StoredListModel::shellItemsDropped, this, [this] { StoreSelected(); },
+        Qt::QueuedConnection);
     connect(m_stored_model, &StoredListModel::filesDropped, this,
         &TFormChooseTexts::AddDroppedFiles, Qt::QueuedConnection);
 
@@ -510,8 +507,8 @@ bool TFormChooseTexts::InsideArchive() const
 
 void TFormChooseTexts::OpenFolder(const QString &folder)
 {
-    const QString path = QDir::cleanPath(QDir(m_folder.isEmpty() ? QDir::homePath() : m_folder)
-                                             .absoluteFilePath(folder));
+    const QString path = QDir::cleanPath(
+        QDir(m_folder.isEmpty() ? QDir::homePath() : m_folder).absoluteFilePath(folder));
     if (!QFileInfo(path).isDir()) {
         SetPanel(kPanelLong, QStringLiteral("%1: no such folder").arg(folder));
         return;
@@ -802,8 +799,8 @@ bool TFormChooseTexts::StoreSelected()
     if (!AskForWhichTool())
         return false;
     const QString specs = Specs();
-    if (const auto question = StoreQuestion(
-            items, folder, specs, ui->CheckBoxSubFolders->isChecked(), m_warnings)) {
+    if (const auto question
+        = StoreQuestion(items, folder, specs, ui->CheckBoxSubFolders->isChecked(), m_warnings)) {
         ShowStopPanel(true);
         const bool go = m_hooks.okCancel(*question);
         ShowStopPanel(false);
@@ -841,15 +838,15 @@ bool TFormChooseTexts::StoreSelected()
     if (seconds > 5)
         SetPanel(kPanelLong, u'(' + Msgf(Text::p_VBTookNSeconds, seconds) + u')');
     if (set.Count() == before && specs != u"*.*")
-        m_hooks.notice(Msgf(Text::ReportedAFact,
-            Msgf(Text::p_VBMarkerNotFoundInMarkup, specs, folder)));
+        m_hooks.notice(
+            Msgf(Text::ReportedAFact, Msgf(Text::p_VBMarkerNotFoundInMarkup, specs, folder)));
     if (m_listing_again && !InsideArchive())
         StartListing();
     return true;
 }
 
-void TFormChooseTexts::StoreItem(TVBFileDetails &set, const TVBFileItemRec &item,
-    const QString &folder)
+void TFormChooseTexts::StoreItem(
+    TVBFileDetails &set, const TVBFileItemRec &item, const QString &folder)
 {
     const QString specs = Specs();
     switch (item.ItemType) {
@@ -893,12 +890,12 @@ void TFormChooseTexts::StoreItem(TVBFileDetails &set, const TVBFileItemRec &item
     }
 }
 
-void TFormChooseTexts::StoreFile(TVBFileDetails &set, const TVBFileItemRec &item,
-    const QString &folder)
+void TFormChooseTexts::StoreFile(
+    TVBFileDetails &set, const TVBFileItemRec &item, const QString &folder)
 {
     if ((item.PDFDoc || item.WordDoc)
-        && !m_hooks.yesNo(Msgf(Text::AreYouSureYouWantTo, Msg(Text::p_VBIncludeDocs)),
-            kHelpContext))
+        && !m_hooks.yesNo(
+            Msgf(Text::AreYouSureYouWantTo, Msg(Text::p_VBIncludeDocs)), kHelpContext))
         return;
     TChosenFile_BaseRec rec = TChosenFile_BaseRec::Zero();
     rec.folder_index = -1;
@@ -1169,8 +1166,8 @@ void TFormChooseTexts::SaveFavourites(bool as_text)
     QString name = file;
     if (QFileInfo(name).suffix().isEmpty())
         name += filter == 2 ? QStringLiteral(".txt") : QStringLiteral(".dat");
-    const bool saved = filter == 2 ? set.WriteAllChosenToFileAsPlainText(name)
-                                   : set.SaveAllChosenToFile(name);
+    const bool saved
+        = filter == 2 ? set.WriteAllChosenToFileAsPlainText(name) : set.SaveAllChosenToFile(name);
     if (saved)
         m_hooks.notice(Msgf(Text::NFilesSaved, set.Count()));
     else
@@ -1230,8 +1227,8 @@ void TFormChooseTexts::RandomSelection()
     if (m_storing)
         return;
     TVBFileDetails &set = Set(CurrentTool());
-    const auto answer = m_hooks.input(Msg(Text::p_VBRandomSelection), Msg(Text::p_VBHowMany),
-        QString::number(set.Count()));
+    const auto answer = m_hooks.input(
+        Msg(Text::p_VBRandomSelection), Msg(Text::p_VBHowMany), QString::number(set.Count()));
     if (!answer)
         return;
     set.SetRandomSeed(m_random());
@@ -1306,9 +1303,8 @@ void TFormChooseTexts::View(int how)
     } else {
         TVBFileDetails &set = Set(CurrentTool());
         for (int row : SelectedStoredRows()) {
-            const QString name = how == 0 && set.ZipNumber(row) > 0
-                ? set.TempFilewithZipOpened(row)
-                : set.FullFilename(row);
+            const QString name = how == 0 && set.ZipNumber(row) > 0 ? set.TempFilewithZipOpened(row)
+                                                                    : set.FullFilename(row);
             if (!name.isEmpty())
                 files << name;
         }
@@ -1351,8 +1347,8 @@ void TFormChooseTexts::ChangeDates(double julian)
     m_stored_model->SetTimeLineBase(vbbuf::GetTimeLinePlotBase());
     m_stored_model->Refresh();
     for (int row : rows)
-        ui->ListViewStored->selectionModel()->select(m_stored_model->index(row, 0),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ui->ListViewStored->selectionModel()->select(
+            m_stored_model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TFormChooseTexts::AutoDate(const QString &file)

@@ -85,8 +85,8 @@ class TFormChooseTexts : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFormChooseTexts(ChooseTextsHooks hooks = ChooseTextsHooks::Default(),
-        QWidget *parent = nullptr);
+    explicit TFormChooseTexts(
+        ChooseTextsHooks hooks = ChooseTextsHooks::Default(), QWidget *parent = nullptr);
     ~TFormChooseTexts() override;
 
     // Message 1240: shows the window for the current tool and brings it to the front.

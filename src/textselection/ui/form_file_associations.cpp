@@ -56,9 +56,7 @@ TFormFileAssociations::TFormFileAssociations(AssociationEnvironment env, QWidget
         if (help)
             help(kHelpContext);
     });
-    notice = [this](const QString &t) {
-        QMessageBox::information(this, windowTitle(), t);
-    };
+    notice = [this](const QString &t) { QMessageBox::information(this, windowTitle(), t); };
     error = [this](const QString &t) { QMessageBox::warning(this, windowTitle(), t); };
     FillKinds();
 }
@@ -73,8 +71,7 @@ void TFormFileAssociations::FillKinds()
 {
     m_kinds->clear();
     for (const QString &ext : SuiteFileExtensions()) {
-        const QString description
-            = runtime::ListTypeDescription(runtime::ListTypeFromFileExt(ext));
+        const QString description = runtime::ListTypeDescription(runtime::ListTypeFromFileExt(ext));
         auto *item = new QListWidgetItem(QStringLiteral(".%1  %2").arg(ext, description), m_kinds);
         item->setData(Qt::UserRole, ext);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -89,8 +86,8 @@ void TFormFileAssociations::Ok()
         if (m_kinds->item(i)->checkState() == Qt::Checked)
             chosen << m_kinds->item(i)->data(Qt::UserRole).toString();
     const bool set_mode = m_set->isChecked();
-    const AssociationOutcome outcome = set_mode ? SetFileAssociations(chosen, m_env)
-                                                : ClearFileAssociations(chosen, m_env);
+    const AssociationOutcome outcome
+        = set_mode ? SetFileAssociations(chosen, m_env) : ClearFileAssociations(chosen, m_env);
     using runtime::Text;
     if (outcome.ok) {
         notice(runtime::Msgf(set_mode ? Text::RegistryAltered : Text::RegistryCleared,
