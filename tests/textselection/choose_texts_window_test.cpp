@@ -520,6 +520,37 @@ TEST_F(ChooseTextsWindow, FilesDroppedFromAFileManagerAreAdded)
     VB_EXPECT_EQ_EVENTUALLY(Chosen().Count(), 2, 2000);
 }
 
+TEST_F(ChooseTextsWindow, ItemsDraggedFromTheLeftListAreStored)
+{
+    File("a.txt");
+    File("b.txt");
+    Make();
+    SelectShell({ "b.txt" });
+    QMimeData *data = Shell()->model()->mimeData(Shell()->selectionModel()->selectedIndexes());
+    EXPECT_TRUE(Stored()->model()->canDropMimeData(data, Qt::CopyAction, -1, -1, {}));
+    Stored()->model()->dropMimeData(data, Qt::CopyAction, -1, -1, {});
+    delete data;
+    VB_EXPECT_EQ_EVENTUALLY(ChosenNames(), QStringList { "b.txt" }, 2000);
+}
+
+TEST_F(ChooseTextsWindow, SummaryOfTheChoice)
+{
+    File("a.txt");
+    File("b.txt");
+    File("sub/c.txt");
+    Make();
+    const QString tool = vb::runtime::Tool_Name(form->CurrentTool()) + ": ";
+    using vb::runtime::Msgf;
+    using vb::runtime::Text;
+    EXPECT_EQ(form->Summary(), tool + vb::runtime::Msg(Text::p_VBNoTextsChosen));
+    Store({ "a.txt" });
+    EXPECT_EQ(form->Summary(), tool + "a.txt");
+    Store({ "b.txt" });
+    EXPECT_EQ(form->Summary(), tool + Msgf(Text::p_VBNmanyFilesInFolderX, 2, texts.path()));
+    Store({ "sub" });
+    EXPECT_EQ(form->Summary(), tool + Msgf(Text::p_VBNmanyFilesInDFolders, 3, 2));
+}
+
 TEST_F(ChooseTextsWindow, HighlightSelectsTheFilesOnly)
 {
     File("a.txt");
