@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -156,7 +157,13 @@ int DistributedScriptRunner::Threads() const
 {
     if (m_threads > 0)
         return m_threads;
+    // A rank bound to some cores (mpirun binds each rank to one by default) uses those; an
+    // unbound one shares the machine's cores with the other ranks on it.
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < cores)
+        return std::max(1, CPU_COUNT(&allowed));
     return std::max(1, cores / std::max(1, m_world.LocalSize()));
 }
 

@@ -50,8 +50,8 @@ class DistributedScriptRunner {
 public:
     using LogProc = batch::ScriptRunner::LogProc;
 
-    // `threads`: threads of each rank over its texts (0: the machine's cores shared evenly
-    // among the ranks on it).
+    // `threads`: threads of each rank over its texts (0: the cores the rank is bound to, or
+    // when it is not bound, the machine's cores shared evenly among the ranks on it).
     DistributedScriptRunner(const MpiWorld &world, engine::Library &library, int threads = 0);
 
     // Rank 0: runs the script, every log line going to `log`, then lets the other ranks go.

@@ -51,8 +51,10 @@ bool RunParallel(ComputeContext &ctx, size_t count,
         const size_t d = done;
         const bool finished = running == 0;
         lock.unlock();
-        if (ctx.progress && d != reported) {
-            ctx.progress(d, count);
+        if (d != reported) {
+            // Noted even without a callback: the wait above ends at once while `done` differs.
+            if (ctx.progress)
+                ctx.progress(d, count);
             reported = d;
         }
         if (finished)

@@ -178,8 +178,8 @@ int main(int argc, char **argv)
                                  "defaults); without it, your settings file");
     run->add_flag("--defaults", defaults, "Run with the factory settings")->excludes(file);
     run->add_option("--threads", threads,
-                    "Threads of each process over its texts (default: the machine's cores shared "
-                    "among the processes on it)")
+                    "Threads of each process over its texts (default: the cores it is bound to, or "
+                    "the machine's cores shared among the processes on it)")
         ->check(CLI::Range(0, 1024));
     try {
         cli.parse(argc, argv);
