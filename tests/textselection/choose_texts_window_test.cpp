@@ -93,6 +93,10 @@ protected:
             started << QStringLiteral("%1 %2").arg(tool).arg(file);
             return true;
         };
+        h.progressStart = [this](const QString &) {
+            if (progressShown)
+                progressShown();
+        };
         h.now = [this] {
             const qint64 t = clock;
             clock += clockStep;
@@ -172,6 +176,7 @@ protected:
     int saveFilter = 1;
     qint64 clock = 0;
     qint64 clockStep = 0;
+    std::function<void()> progressShown;
 };
 
 } // namespace
@@ -270,6 +275,31 @@ TEST_F(ChooseTextsWindow, CancellingTheQuestionStoresNothing)
     Store({ "f1" });
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(Chosen().Count(), 0);
+}
+
+TEST_F(ChooseTextsWindow, TheProgressWindowsStopEndsAStore)
+{
+    for (int i = 0; i < 20; ++i) {
+        File(QStringLiteral("f1/a%1.txt").arg(i));
+        File(QStringLiteral("f2/b%1.txt").arg(i));
+    }
+    Make();
+    vb::runtime::global_panic_state = 2; // left from an earlier stop: the next store runs
+    Store({ "f1" });
+    EXPECT_EQ(Chosen().Count(), 20);
+    form->ClearAll();
+    // The user chooses to stop in the progress window as soon as the store shows there.
+    int shown = 0;
+    progressShown = [&shown] {
+        if (++shown == 2) // the first folder's own line
+            vb::runtime::global_panic_state = 2;
+    };
+    Store({ "f1", "f2" });
+    progressShown = nullptr;
+    vb::runtime::global_panic_state = 0;
+    for (const QString &name : ChosenNames())
+        EXPECT_FALSE(name.startsWith("f2/")) << name;
+    EXPECT_LT(Chosen().Count(), 40);
 }
 
 TEST_F(ChooseTextsWindow, ElapsedTimeIsShownAfterMoreThanFiveSeconds)

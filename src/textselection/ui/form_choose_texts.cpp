@@ -252,10 +252,17 @@ void TFormChooseTexts::NewSet(int tool)
 {
     auto set = std::make_unique<TVBFileDetails>(vbbuf::GetRestrictTo3LetterExtensions(),
         uint8_t(tool), [this](int) { SetPanel(kPanelLong, Msg(Text::TextFilenameHandlingError)); });
-    set->on_yield = [this](int n) { SetPanel(kPanelLong, runtime::IntToDecStr(n)); };
+    // The stop chosen in the progress window for the Controller's own task stops it too.
+    set->on_yield = [this](int n) {
+        SetPanel(kPanelLong, runtime::IntToDecStr(n));
+        if (runtime::global_panic_state > 0)
+            Stop();
+    };
     set->on_progress = [this](int32_t percent) {
         SetPanel(kPanelSelected, QString::number(percent) + u'%');
         m_hooks.progressPercent(percent);
+        if (runtime::global_panic_state > 0)
+            Stop();
     };
     set->on_folder = [this](const QString &folder) { SetPanel(kPanelLong, folder); };
     m_sets[size_t(tool)] = std::move(set);
@@ -809,6 +816,7 @@ bool TFormChooseTexts::StoreSelected()
     }
     m_storing = true;
     m_stop_requested = false;
+    runtime::global_panic_state = 0;
     ui->btnClear->setEnabled(false);
     ui->btnOK->setEnabled(false);
     ui->AdvOfficeComboBoxTool->setEnabled(false);
@@ -822,7 +830,7 @@ bool TFormChooseTexts::StoreSelected()
     m_path_contents_added = 0;
     m_stored_model->SetSet(nullptr);
     for (const TVBFileItemRec &item : items) {
-        if (m_stop_requested)
+        if (m_stop_requested || runtime::global_panic_state > 0)
             break;
         StoreItem(set, item, folder);
         YieldToMessageLoop(true);
@@ -1271,6 +1279,7 @@ void TFormChooseTexts::TestFormat()
         OverrideCursor wait;
         ShowStopPanel(true);
         m_storing = true;
+        runtime::global_panic_state = 0;
         result = set.CheckForUnicode(thorough);
         m_storing = false;
         ShowStopPanel(false);
