@@ -104,6 +104,19 @@ BENCHMARK(BM_ListFolderOf100000Files)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The listing alone, as the worker thread makes it.
+void BM_ListAFolderOf100000Files(benchmark::State &state)
+{
+    const QString folder = BigFolder();
+    for (auto _ : state) {
+        TVBFileStringlist list;
+        ListAFolder(folder, QStringLiteral("*.*"), lk_files | lk_folders | lk_hidden, &list,
+            win_sort_nome, false, false);
+        benchmark::DoNotOptimize(list.Count());
+    }
+}
+BENCHMARK(BM_ListAFolderOf100000Files)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Stores the folder (as a folder item of its parent) and stops after `delay` ms; reports the
 // time from the stop to the store's end, and the longest stall of the event loop.
 void BM_StoreFolderOf100000FilesAndStop(benchmark::State &state)
