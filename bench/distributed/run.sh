@@ -52,7 +52,7 @@ mpi="mpirun --oversubscribe -np"
 for kind in wordlist conc; do
   echo "== $kind"
   measure "$kind single (2 threads)" $kind "$build/bin/verbarium" run --defaults
-  measure "$kind 1 rank x 2 threads" $kind $mpi 1 "$build/bin/verbarium-mpi" run --defaults
+  measure "$kind 1 rank x 2 threads" $kind $mpi 1 --bind-to none "$build/bin/verbarium-mpi" run --defaults
   measure "$kind 1 rank x 1 thread" $kind $mpi 1 "$build/bin/verbarium-mpi" run --defaults --threads 1
   measure "$kind 2 ranks x 1 thread" $kind $mpi 2 "$build/bin/verbarium-mpi" run --defaults --threads 1
   same=1
