@@ -503,6 +503,32 @@ TEST_F(ChooseTextsWindow, SavingLeavesOutMissingFilesAndReloads)
     EXPECT_EQ(errors.size(), 1);
 }
 
+TEST_F(ChooseTextsWindow, PlainListAndTheExistenceCheckFromTheSubFoldersBox)
+{
+    const QString a = File("a.txt"), b = File("b.txt");
+    Make();
+    form->SaveList();
+    EXPECT_EQ(notices, QStringList { vb::runtime::Msg(vb::runtime::Text::FirstChooseTexts) });
+    Store({ "a.txt", "b.txt" });
+    saveName = temp.path() + "/list.txt";
+    form->SaveList();
+    QFile f(saveName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                  (bytes.size() - 2) / 2),
+        a + "\r\n" + b + "\r\n");
+    // A click on the sub-folders box changes it and checks that the files still exist.
+    QFile::remove(b);
+    auto *box = Child<QCheckBox>("CheckBoxSubFolders");
+    const bool was = box->isChecked();
+    box->click();
+    EXPECT_NE(box->isChecked(), was);
+    EXPECT_EQ(ChosenNames(), QStringList { "a.txt" });
+    EXPECT_EQ(notices.last(), vb::runtime::Msgf(vb::runtime::Text::NFilesPresentOnDisk, 1, 2));
+}
+
 TEST_F(ChooseTextsWindow, ViewingOpensTheFirstInTheEditorAndAtMostTenInTheViewer)
 {
     QStringList names;
