@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -56,7 +57,7 @@ bool ReadTask(const std::string &bytes, Task &task)
     engine::BinaryReader r(bytes);
     task = {};
     const uint8_t kind = r.U8();
-    if (kind > Task::kDazazevance)
+    if (kind > Task::kIndex)
         return false;
     task.kind = Task::Kind(kind);
     if (task.kind == Task::kEnd)
@@ -133,10 +134,12 @@ QString V(const batch::ScriptCommand &cmd, batch::ScriptParameter p)
 bool Splits(int tool, bool index, const batch::ScriptCommand &cmd)
 {
     using namespace batch;
-    if (index || cmd.oneAtATime || V(cmd, kCorpus).isEmpty() || V(cmd, kOutput).isEmpty())
+    if (cmd.oneAtATime || V(cmd, kCorpus).isEmpty() || V(cmd, kOutput).isEmpty())
         return false;
     if (tool == 0)
-        return V(cmd, kCollocates).isEmpty();
+        return V(cmd, kCollocates).isEmpty() && !(index && cmd.movingWindow);
+    if (index)
+        return false;
     return tool == 1 && !V(cmd, kNode).isEmpty();
 }
 
@@ -251,12 +254,15 @@ bool DistributedScriptRunner::RunLine(const QString &line)
         const QString rest = line.mid(index ? indexed.size() : name.size());
         const batch::ScriptCommand cmd = batch::ParseScriptParameters(rest);
         if (Splits(t, index, cmd)) {
-            if (t == 0)
-                RunWordListInParts(cmd);
-            else
+            if (t == 1)
                 RunDazazevanceInParts(cmd);
+            else if (index)
+                RunIndexInParts(cmd);
+            else
+                RunWordListInParts(cmd);
         } else {
-            if (t <= 1 && m_world.Size() > 1)
+            const bool readsTexts = !V(cmd, batch::kCorpus).isEmpty() || !V(cmd, batch::kCollocates).isEmpty();
+            if (t <= 1 && readsTexts && m_world.Size() > 1)
                 m_aloneNote = QStringLiteral("\tthis command runs on rank 0 alone");
             m_runner.ParseScriptCommand(index, rest, t);
             m_aloneNote.clear();
@@ -404,6 +410,60 @@ void DistributedScriptRunner::RunDazazevanceInParts(const batch::ScriptCommand &
     }
 }
 
+void DistributedScriptRunner::RunIndexInParts(const batch::ScriptCommand &cmd)
+{
+    Task task;
+    task.kind = Task::kIndex;
+    if (!StartCommand(0, cmd, task))
+        return;
+    const std::string output = V(cmd, batch::kOutput).toStdString();
+    const std::string tokenFile = engine::ReplaceExtension(output, ".tokens");
+    const std::filesystem::path folder = std::filesystem::path(tokenFile).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        Append(QString::fromStdString(folder.string() + ": folder not found"));
+        ++m_failed;
+        return;
+    }
+    std::string bytes = TaskBytes(task);
+    m_world.Broadcast(bytes);
+    Append(QStringLiteral("\tindexed in parts by %1 processes").arg(m_world.Size()));
+
+    engine::CorpusIndex index;
+    std::vector<std::string> skipped;
+    std::string rankError;
+    IndexShare(task, &index, skipped, rankError);
+    if (!rankError.empty()) {
+        ReportRankFailure(rankError);
+        return;
+    }
+    Completed(int(task.texts.size()), skipped.size(), skipped, "texts indexed");
+    std::string error = index.texts.empty() ? "no text could be read" : "";
+    if (error.empty() && engine::WriteIndexFiles(index, tokenFile, error))
+        Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(tokenFile)));
+    else {
+        runtime::Global_FailureMessage = QString::fromStdString(error);
+        Append(runtime::Global_FailureMessage);
+        ++m_failed;
+        return;
+    }
+    index = {};
+    if (!V(cmd, batch::kClusters).isEmpty()) {
+        // Made from the saved index, as one process makes them.
+        const bool made = m_lib.ComputeTallierClusters(cmd.clusterSize, tokenFile,
+                                                       engine::ReplaceExtension(output, ".lst"));
+        runtime::Global_FailureMessage = QString::fromStdString(m_lib.FailureMessage());
+        if (made && runtime::Global_FailureMessage.isEmpty()) {
+            Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(m_lib.GetSavedWordlistFilename())));
+        } else {
+            if (!runtime::Global_FailureMessage.isEmpty())
+                Append(runtime::Global_FailureMessage);
+            ++m_failed;
+        }
+    }
+    m_lib.FreeUpWordlist();
+}
+
 bool DistributedScriptRunner::Save(const engine::WordListResult &list, const batch::ScriptCommand &cmd)
 {
     const uint8_t format = cmd.format;
@@ -486,6 +546,51 @@ bool DistributedScriptRunner::CountWordList(const Task &task, engine::WordListRe
         }
         return false;
     }
+}
+
+bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *out,
+                                         std::vector<std::string> &skipped, std::string &rankError)
+{
+    const bool root = m_world.Rank() == 0;
+    const auto share = ShareOf(task);
+    Task mine;
+    const size_t end = std::min(share.second, task.texts.size());
+    if (share.first < end)
+        mine.texts.assign(task.texts.begin() + std::ptrdiff_t(share.first), task.texts.begin() + std::ptrdiff_t(end));
+    // This rank's texts indexed on their own: a share of unreadable texts (or of none) is an
+    // empty part, not a failure.
+    std::vector<engine::CorpusIndex> parts(1);
+    std::vector<std::string> partSkipped;
+    std::string failure;
+    try {
+        auto ctx = ContextFor(0, mine, Threads());
+        std::string error;
+        engine::ComputeIndex(*ctx, parts[0], error);
+        partSkipped = ctx->skipped;
+    } catch (const std::exception &e) {
+        failure = e.what();
+    }
+    if (!root) {
+        if (!failure.empty())
+            SendFailure(failure);
+        else if (!InjectedFault())
+            engine::SendIndexPart(parts[0], partSkipped, ToRank(0));
+        return false;
+    }
+    if (!failure.empty())
+        rankError = "rank 0 failed " + OnHost(m_world, failure);
+    // Every part is taken in, even after one failed, so that no rank is left waiting.
+    skipped = std::move(partSkipped);
+    for (int r = 1; r < m_world.Size(); ++r) {
+        parts.emplace_back();
+        std::string error;
+        if (!engine::ReceiveIndexPart(parts.back(), skipped, FromRank(r), error) && rankError.empty())
+            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+    }
+    if (!rankError.empty())
+        return false;
+    engine::MergeIndexParts(parts, *out);
+    return true;
 }
 
 bool DistributedScriptRunner::MergeOtherWordCounts(engine::WordCountTable &counts, std::string &rankError)
@@ -674,6 +779,7 @@ void DistributedScriptRunner::ServeParts()
         case Task::kEnd: return;
         case Task::kWordList: CountWordList(task, nullptr, skipped, error, rankError); break;
         case Task::kDazazevance: SearchConcordance(task, nullptr, skipped, error, rankError); break;
+        case Task::kIndex: IndexShare(task, nullptr, skipped, rankError); break;
         }
     }
 }

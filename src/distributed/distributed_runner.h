@@ -2,12 +2,14 @@
 // Batch scripts across the processes of an MPI run. Rank 0 reads the script and runs it as
 // `verbarium run` would, line by line, with the same log; the other ranks wait for work.
 //
-// Word lists and dazazevances of texts (each saved as one result) are computed by all ranks:
+// Word lists, indexes and dazazevances of texts (each saved as one result) are computed by
+// all ranks:
 // the command's texts are shared among them by size (text_shares.h), each computes its share
 // with the engine, and rank 0 merges the parts as they stream in (engine/partial_results.h)
-// and makes and saves the result exactly as one process would. Every other command runs on
-// rank 0 alone with the single-process runner (key words and moving windows read saved
-// results; the log says so for commands that read texts).
+// and makes and saves the result exactly as one process would (an index's clusters are then
+// made from the saved index). Every other command runs on rank 0 alone with the
+// single-process runner (key words and moving windows read saved results; the log says so
+// for commands that read texts).
 //
 // A rank that fails makes the run fail: rank 0 names it and the reason in the log, saves
 // nothing of that command and starts no further line (during a dazazevance it then ends the
@@ -29,7 +31,7 @@ namespace vb::distributed {
 // The work rank 0 hands to every rank: a command's texts and each rank's share, with what a
 // dazazevance needs besides the settings every rank reads from the same settings file.
 struct Task {
-    enum Kind : uint8_t { kEnd = 0, kWordList = 1, kDazazevance = 2 };
+    enum Kind : uint8_t { kEnd = 0, kWordList = 1, kDazazevance = 2, kIndex = 3 };
     Kind kind = kEnd;
     std::vector<engine::TextItem> texts;
     std::vector<std::pair<size_t, size_t>> shares; // by rank: [first, end)
@@ -74,6 +76,7 @@ private:
     void ReportRankFailure(const std::string &rankError);
     void RunWordListInParts(const batch::ScriptCommand &cmd);
     void RunDazazevanceInParts(const batch::ScriptCommand &cmd);
+    void RunIndexInParts(const batch::ScriptCommand &cmd);
     QString SearchWordOf(const batch::ScriptCommand &cmd) const;
     bool Save(const engine::WordListResult &list, const batch::ScriptCommand &cmd);
     bool Save(const engine::ConcResult &conc, const batch::ScriptCommand &cmd);
@@ -86,6 +89,8 @@ private:
                        std::vector<std::string> &skipped, std::string &error, std::string &rankError);
     bool SearchConcordance(const Task &task, engine::ConcResult *out,
                            std::vector<std::string> &skipped, std::string &error, std::string &rankError);
+    bool IndexShare(const Task &task, engine::CorpusIndex *out, std::vector<std::string> &skipped,
+                    std::string &rankError);
     bool MergeOtherWordCounts(engine::WordCountTable &counts, std::string &rankError);
     bool MergeOtherConcordanceCounts(engine::ConcordanceCounts &counts, std::string &rankError);
     bool ChooseLines(const Task &task, std::vector<engine::ConcLine> &lines, std::string &rankError);

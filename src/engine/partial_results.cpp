@@ -16,6 +16,10 @@ enum Record : uint8_t {
     kTotals = 7,
     kItem = 8,
     kLine = 9,
+    kType = 10,
+    kIndexText = 11,
+    kTokens = 12,
+    kSkipped = 13,
 };
 
 // Collects records and sends them a piece at a time; a record never straddles two pieces.
@@ -430,6 +434,144 @@ bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(Conc
         take(std::move(l));
         return true;
     }, error);
+}
+
+// ---- indexes ----
+
+bool SendIndexPart(const CorpusIndex &index, const std::vector<std::string> &skipped,
+                   const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    BinaryWriter &w = out.Out();
+    for (const auto &s : skipped) {
+        w.U8(kSkipped);
+        w.Str(s);
+        if (!out.EndRecord())
+            return false;
+    }
+    for (const auto &type : index.types) {
+        w.U8(kType);
+        w.Str(type);
+        if (!out.EndRecord())
+            return false;
+    }
+    // Tokens go in runs that fit a piece, so that no record outgrows it.
+    const size_t run = std::max<size_t>(1, pieceBytes / sizeof(uint32_t));
+    for (const auto &t : index.texts) {
+        w.U8(kIndexText);
+        w.Str(t.name);
+        w.U32(uint32_t(t.sections.size()));
+        for (const auto &[name, at] : t.sections) {
+            w.Str(name);
+            w.U32(at);
+        }
+        if (!out.EndRecord())
+            return false;
+        for (size_t i = 0; i < t.tokens.size(); i += run) {
+            const size_t n = std::min(run, t.tokens.size() - i);
+            w.U8(kTokens);
+            w.U32(uint32_t(n));
+            w.Raw(&t.tokens[i], n * sizeof(uint32_t));
+            if (!out.EndRecord())
+                return false;
+        }
+    }
+    return out.Finish();
+}
+
+bool ReceiveIndexPart(CorpusIndex &index, std::vector<std::string> &skipped,
+                      const ReceivePiece &receive, std::string &error)
+{
+    const bool read = ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
+        switch (kind) {
+        case kSkipped:
+            skipped.push_back(r.Str());
+            return r.Ok();
+        case kType:
+            index.types.push_back(r.Str());
+            return r.Ok();
+        case kIndexText: {
+            CorpusIndex::Text t;
+            t.name = r.Str();
+            const uint32_t sections = r.U32();
+            if (!r.CountFits(sections, 8))
+                return false;
+            for (uint32_t i = 0; i < sections; ++i) {
+                std::string name = r.Str();
+                t.sections.emplace_back(std::move(name), r.U32());
+            }
+            index.texts.push_back(std::move(t));
+            return r.Ok();
+        }
+        case kTokens: {
+            const uint32_t n = r.U32();
+            if (index.texts.empty() || !r.CountFits(n, 4))
+                return false;
+            auto &tokens = index.texts.back().tokens;
+            const size_t at = tokens.size();
+            tokens.resize(at + n);
+            r.Raw(&tokens[at], size_t(n) * sizeof(uint32_t));
+            return r.Ok();
+        }
+        default:
+            return false;
+        }
+    }, error);
+    if (!read)
+        return false;
+    // MergeIndexParts relies on sorted types and token numbers within them.
+    bool sound = std::adjacent_find(index.types.begin(), index.types.end(),
+                                    [](const auto &a, const auto &b) { return !(a < b); }) == index.types.end();
+    for (const auto &t : index.texts)
+        for (uint32_t id : t.tokens)
+            sound = sound && (id == CorpusIndex::kSentenceBreak || id < index.types.size());
+    if (!sound)
+        error = "a damaged index part";
+    return sound;
+}
+
+void MergeIndexParts(std::vector<CorpusIndex> &parts, CorpusIndex &out)
+{
+    out = CorpusIndex{};
+    if (!parts.empty())
+        out.header = parts.front().header;
+    out.header.texts.clear();
+    for (const auto &p : parts)
+        out.types.insert(out.types.end(), p.types.begin(), p.types.end());
+    std::sort(out.types.begin(), out.types.end());
+    out.types.erase(std::unique(out.types.begin(), out.types.end()), out.types.end());
+    out.typeFreq.assign(out.types.size(), 0);
+    out.typeTexts.assign(out.types.size(), 0);
+    std::vector<uint32_t> last(out.types.size(), 0);
+    uint32_t textNumber = 0;
+    for (auto &p : parts) {
+        // Each part's types are sorted too: one walk finds their new numbers.
+        std::vector<uint32_t> remap(p.types.size());
+        size_t g = 0;
+        for (size_t i = 0; i < p.types.size(); ++i) {
+            while (out.types[g] != p.types[i])
+                ++g;
+            remap[i] = uint32_t(g);
+        }
+        p.types.clear();
+        for (auto &t : p.texts) {
+            ++textNumber;
+            for (uint32_t &id : t.tokens) {
+                if (id == CorpusIndex::kSentenceBreak)
+                    continue;
+                id = remap[id];
+                ++out.typeFreq[id];
+                ++out.totalTokens;
+                if (last[id] != textNumber) {
+                    last[id] = textNumber;
+                    ++out.typeTexts[id];
+                }
+            }
+            out.header.texts.push_back(t.name);
+            out.texts.push_back(std::move(t));
+        }
+        p.texts.clear();
+    }
 }
 
 } // namespace vb::engine

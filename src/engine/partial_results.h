@@ -110,6 +110,17 @@ bool SendConcLines(const std::vector<ConcLine> &lines, const SendPiece &send,
 bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(ConcLine &&)> &take,
                       std::string &error);
 
+// An index of some texts (types sorted by bytes, as ComputeIndex makes it) with the lines of
+// its texts that could not be read, as a part.
+bool SendIndexPart(const CorpusIndex &index, const std::vector<std::string> &skipped,
+                   const SendPiece &send, size_t pieceBytes = kPartPieceBytes);
+bool ReceiveIndexPart(CorpusIndex &index, std::vector<std::string> &skipped,
+                      const ReceivePiece &receive, std::string &error);
+// The index of all texts from the parts of runs of neighbouring texts, in text order: their
+// types joined and sorted, token numbers renumbered, frequencies and texts per type counted
+// again. The header is the first part's, with the texts of all.
+void MergeIndexParts(std::vector<CorpusIndex> &parts, CorpusIndex &out);
+
 // A text's row in the part's stream.
 void WriteTextStatistics(BinaryWriter &w, const TextStatistics &s);
 bool ReadTextStatistics(BinaryReader &r, TextStatistics &s);

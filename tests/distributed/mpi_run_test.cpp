@@ -87,6 +87,8 @@ QString LayOut(const QString &dir, const QString &corpus)
                   "tallier corpus=\"%1/*.txt\" output=\"results/gen.xml\" XML_format=\"true\"\n"
                   "tallier corpus=\"texts/*.txt;%1/gen0*.txt\" output=\"results/mixed.txt\" TXT_format=\"true\"\n"
                   "contexa corpus=\"%1/*.txt\" node=\"riverbank\" output=\"results/gen_riverbank.cnc\"\n"
+                  "tallier-index corpus=\"%1/*.txt\" output=\"results/gen_index.tokens\" clusters=\"2\"\n"
+                  "tallier-index filename=\"results/gen_index.tokens\" compute_moving_window=\"true\"\n"
                   "contexa corpus=\"%1/*.txt\" node=\"riverbank/well-known\" output=\"results/gen_rw.txt\" TXT_format=\"true\"\n"
                   "salient tallier=\"results/english.lst\" refcorpus=\"results/gen.lst\" output=\"results/english_vs_gen.txt\" TXT_format=\"true\"\n")
                   .arg(corpus)

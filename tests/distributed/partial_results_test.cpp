@@ -139,6 +139,43 @@ TEST(PartialResults, FailedCutOrDamagedPartsAreRefused)
     }
 }
 
+TEST(PartialResults, IndexPartsJoinTheirTypesAndRenumberTheirTokens)
+{
+    const auto B = CorpusIndex::kSentenceBreak;
+    CorpusIndex first, second;
+    first.types = {"apple", "pear"};
+    first.texts = {{"a.txt", {0, 1, B, 0}, {{"<chapter 1>", 2}}}};
+    second.types = {"fig", "pear", "plum"};
+    second.texts = {{"b.txt", {2, 1}, {}}, {"c.txt", {0, 0}, {}}};
+    Pipe pipe;
+    ASSERT_TRUE(SendIndexPart(second, {"d.txt: binary file"}, pipe.Send(), 16));
+    std::vector<CorpusIndex> parts(2);
+    parts[0] = first;
+    std::vector<std::string> skipped;
+    std::string error;
+    ASSERT_TRUE(ReceiveIndexPart(parts[1], skipped, pipe.Receive(), error)) << error;
+    EXPECT_EQ(skipped, std::vector<std::string>{"d.txt: binary file"});
+    CorpusIndex merged;
+    MergeIndexParts(parts, merged);
+    EXPECT_EQ(merged.types, (std::vector<std::string>{"apple", "fig", "pear", "plum"}));
+    EXPECT_EQ(merged.typeFreq, (std::vector<uint64_t>{2, 2, 2, 1}));
+    EXPECT_EQ(merged.typeTexts, (std::vector<uint32_t>{1, 1, 2, 1}));
+    EXPECT_EQ(merged.totalTokens, 7u);
+    ASSERT_EQ(merged.texts.size(), 3u);
+    EXPECT_EQ(merged.texts[0].tokens, (std::vector<uint32_t>{0, 2, B, 0}));
+    EXPECT_EQ(merged.texts[0].sections, first.texts[0].sections);
+    EXPECT_EQ(merged.texts[1].tokens, (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(merged.texts[2].tokens, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(merged.header.texts, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+    // A token beyond the part's types is refused, not merged.
+    second.texts[0].tokens[0] = 3;
+    Pipe damaged;
+    ASSERT_TRUE(SendIndexPart(second, {}, damaged.Send()));
+    CorpusIndex refused;
+    EXPECT_FALSE(ReceiveIndexPart(refused, skipped, damaged.Receive(), error));
+}
+
 TEST(TextShares, NeighbouringTextsOfAboutEqualBytesEachTextOnce)
 {
     using Shares = std::vector<std::pair<size_t, size_t>>;
