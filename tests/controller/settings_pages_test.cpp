@@ -14,6 +14,9 @@
 #include "vbbuf/vbbuf.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -308,4 +311,21 @@ TEST_F(SettingsPages, MarginsAreDraggedOnThePagePicture)
     QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(lineX + 30, y));
     EXPECT_GT(left->value(), 1.0);
     EXPECT_DOUBLE_EQ(GetPrinterRec().prefs.margin_left, left->value());
+}
+
+TEST_F(SettingsPages, TheAssociationsButtonOpensTheFileAssociationsWindow)
+{
+    pager->setCurrentIndex(static_cast<int>(MainPage::MainSettings));
+    auto *button = form->findChild<QAbstractButton *>(QStringLiteral("ButtonAssociate"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = dialog->objectName();
+            dialog->reject();
+        }
+    });
+    button->click();
+    EXPECT_EQ(opened, QStringLiteral("FormFileAssociations"));
 }

@@ -23,6 +23,7 @@
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_file.h"
+#include "textselection/ui/form_file_associations.h"
 #include "settings/settings_image.h"
 #include "settings/settings_persistence.h"
 #include "vbbuf/vbbuf.h"
@@ -451,8 +452,17 @@ void TFormMainJan2012::WireSettingsPageButtons(MainPage which, QWidget *form)
             [this] { UtilityPanelClick(UtilityTagOfTool(tool_versioncheck)); });
         connect(button("ButtonAdvancedSettings"), &QAbstractButton::clicked, this,
             [this] { m_core.HandleCommand(cmd_adv_advanced_page, tool_controller, 0); });
-        // The file associations window is not part of the suite yet.
-        button("ButtonAssociate")->setEnabled(false);
+        connect(button("ButtonAssociate"), &QAbstractButton::clicked, this, [this] {
+            textselection::TFormFileAssociations associations(
+                textselection::AssociationEnvironment::Default(), this);
+            associations.setObjectName(QStringLiteral("FormFileAssociations"));
+            associations.notice = [](const QString &text) {
+                if (ControllerDialogs().notice)
+                    ControllerDialogs().notice(text);
+            };
+            associations.help = [this](int context) { ShowHelp(context); };
+            associations.exec();
+        });
         break;
     case MainPage::Colours:
         connect(button("ButtonResetColours"), &QAbstractButton::clicked, this, [this] {
