@@ -1,6 +1,7 @@
 // Reports of dropped datagrams, and a process's last message to a busy window.
 
 #include "peer_process.h"
+#include "raw_datagram.h"
 #include "test_session.h"
 
 #include "platform/window_messages.h"
@@ -19,34 +20,6 @@ using namespace vb::test;
 
 namespace
 {
-
-// Sends one datagram to a window as a sender claiming `uid` (only root may claim another).
-bool SendAs(WindowId target, const std::array<std::byte, kMessageSize> &d, unsigned uid)
-{
-    const std::string path = WindowSocketPath(target);
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    iovec iov { const_cast<std::byte *>(d.data()), d.size() };
-    msghdr mh {};
-    mh.msg_name = &addr;
-    mh.msg_namelen = sizeof addr;
-    mh.msg_iov = &iov;
-    mh.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
-    mh.msg_control = control;
-    mh.msg_controllen = sizeof control;
-    cmsghdr *c = CMSG_FIRSTHDR(&mh);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_CREDENTIALS;
-    c->cmsg_len = CMSG_LEN(sizeof(ucred));
-    const ucred cred { ::getpid(), uid, uid };
-    std::memcpy(CMSG_DATA(c), &cred, sizeof cred);
-    const bool ok = ::sendmsg(fd, &mh, 0) == static_cast<ssize_t>(d.size());
-    ::close(fd);
-    return ok;
-}
 
 QStringList g_warnings;
 
@@ -68,8 +41,9 @@ TEST(MessageDrops, TheFirstDropOfAMinuteIsReportedWithTheSendersUid)
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
     const auto message = EncodeMessage(w.id(), { 1025, 5, 6 });
+    const ucred other { ::getpid(), 65534, 65534 };
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(SendAs(w.id(), message, 65534));
+        ASSERT_TRUE(SendRaw(w.id(), message.data(), message.size(), &other));
     const bool dropped = WaitUntil([&] { return w.droppedCount() == 3; });
     qInstallMessageHandler(previous);
     ASSERT_TRUE(dropped);

@@ -1,4 +1,5 @@
 #include "peer_process.h"
+#include "raw_datagram.h"
 #include "platform/session.h"
 #include "platform/window_messages.h"
 #include "test_session.h"
@@ -14,6 +15,7 @@
 
 using namespace vb::platform;
 using vb::test::Peer;
+using vb::test::SendRaw;
 using vb::test::TestSession;
 using vb::test::WaitUntil;
 
@@ -30,35 +32,6 @@ struct Received {
             });
     }
 };
-
-// Sends raw bytes to a window's socket, optionally with made-up credentials.
-bool SendRaw(WindowId target, const void *data, std::size_t size, const ucred *cred = nullptr)
-{
-    const std::string path = WindowSocketPath(target);
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    iovec iov { const_cast<void *>(data), size };
-    msghdr mh {};
-    mh.msg_name = &addr;
-    mh.msg_namelen = sizeof addr;
-    mh.msg_iov = &iov;
-    mh.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
-    if (cred) {
-        mh.msg_control = control;
-        mh.msg_controllen = sizeof control;
-        cmsghdr *c = CMSG_FIRSTHDR(&mh);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_CREDENTIALS;
-        c->cmsg_len = CMSG_LEN(sizeof(ucred));
-        std::memcpy(CMSG_DATA(c), cred, sizeof *cred);
-    }
-    const bool ok = ::sendmsg(fd, &mh, 0) == static_cast<ssize_t>(size);
-    ::close(fd);
-    return ok;
-}
 
 std::vector<std::uint32_t> SequenceOf(const QStringList &lines)
 {
