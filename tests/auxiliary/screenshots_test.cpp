@@ -11,6 +11,7 @@
 
 #include "plot_sample.h"
 #include "runtime/messages.h"
+#include "screenshots.h"
 #include "test_session.h"
 #include "vbbuf/vbbuf.h"
 
@@ -27,19 +28,11 @@
 
 using namespace vb::auxiliary;
 
+using vb::test::save;
+using vb::test::screenshotDir;
+
 namespace
 {
-
-QString screenshotDir()
-{
-    return qEnvironmentVariable("VB_SCREENSHOT_DIR");
-}
-
-void save(QWidget &w, const QString &name)
-{
-    QDir().mkpath(screenshotDir());
-    w.grab().save(screenshotDir() + QLatin1Char('/') + name);
-}
 
 void setText(char16_t (&field)[201], const QString &text)
 {

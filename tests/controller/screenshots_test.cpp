@@ -3,6 +3,7 @@
 // (`make screenshots`); VB_SAMPLE_RESULTS may name the folder of the sample script's results.
 
 #include "controller_fixture.h"
+#include "screenshots.h"
 
 #include "controller/controller_core.h"
 #include "controller/menu_catalogue.h"
@@ -22,10 +23,8 @@ using namespace vb::controller;
 
 TEST(Screenshots, MainWindowAndItsPages)
 {
-    const QString out = qEnvironmentVariable("VB_SCREENSHOT_DIR");
-    if (out.isEmpty())
+    if (vb::test::screenshotDir().isEmpty())
         GTEST_SKIP() << "set VB_SCREENSHOT_DIR to write the screenshots";
-    QDir().mkpath(out);
     vb::test::PrivateWorld world;
     const QString folder = world.root() + QStringLiteral("/docs");
     QDir().mkpath(folder);
@@ -64,7 +63,7 @@ TEST(Screenshots, MainWindowAndItsPages)
         const QString name = i == 0 ? QStringLiteral("main_window")
                                     : QStringLiteral("main_window_")
                 + pager->widget(i)->objectName().remove(QStringLiteral("AdvOfficePage")).toLower();
-        EXPECT_TRUE(form.grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+        EXPECT_TRUE(vb::test::save(form, name + QStringLiteral(".png")));
     }
     core.SetView(nullptr);
 }

@@ -1,5 +1,6 @@
 // Renders the choose-texts window (the sample texts listed and chosen) and the text date
 // window to PNG files for people to look at. Runs only when VB_SCREENSHOT_DIR names the folder.
+#include "screenshots.h"
 #include "test_session.h"
 
 #include "textselection/ui/form_choose_texts.h"
@@ -18,21 +19,8 @@
 
 using namespace vb::textselection;
 
-namespace
-{
-
-QString screenshotDir()
-{
-    return qEnvironmentVariable("VB_SCREENSHOT_DIR");
-}
-
-void save(QWidget &w, const QString &name)
-{
-    QDir().mkpath(screenshotDir());
-    w.grab().save(screenshotDir() + QLatin1Char('/') + name);
-}
-
-} // namespace
+using vb::test::save;
+using vb::test::screenshotDir;
 
 TEST(Screenshots, ChooseTextsAndTextDates)
 {
