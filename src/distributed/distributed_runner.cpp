@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <sched.h>
 #include <thread>
@@ -49,6 +50,8 @@ std::string TaskBytes(const Task &task)
         w.Str(s);
     w.I64(task.entriesWanted);
     w.I64(task.entriesWantedPerSw);
+    w.Str(task.list);
+    w.Str(task.output);
     return w.Data();
 }
 
@@ -57,7 +60,7 @@ bool ReadTask(const std::string &bytes, Task &task)
     engine::BinaryReader r(bytes);
     task = {};
     const uint8_t kind = r.U8();
-    if (kind > Task::kIndex)
+    if (kind > Task::kCollocates)
         return false;
     task.kind = Task::Kind(kind);
     if (task.kind == Task::kEnd)
@@ -86,6 +89,8 @@ bool ReadTask(const std::string &bytes, Task &task)
         s = r.Str();
     task.entriesWanted = r.I64();
     task.entriesWantedPerSw = r.I64();
+    task.list = r.Str();
+    task.output = r.Str();
     return r.Ok();
 }
 
@@ -141,6 +146,31 @@ bool Splits(int tool, bool index, const batch::ScriptCommand &cmd)
     if (index)
         return false;
     return tool == 1 && !V(cmd, kNode).isEmpty();
+}
+
+// The texts a word list names ("archive.zip/member" for a member), as the library reads them.
+std::vector<engine::TextItem> ItemsFromNames(const std::vector<std::string> &names)
+{
+    std::vector<engine::TextItem> items;
+    for (const auto &n : names) {
+        std::string lower = n;
+        for (char &c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = lower.find(".zip/");
+        std::error_code ec;
+        if (at != std::string::npos && !std::filesystem::is_regular_file(n, ec))
+            items.push_back({n.substr(0, at + 4), n.substr(at + 5)});
+        else
+            items.push_back({n, ""});
+    }
+    return items;
+}
+
+bool FolderOfExists(const std::string &path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    return parent.empty() || std::filesystem::is_directory(parent, ec);
 }
 
 std::string OnHost(const MpiWorld &world, const std::string &why)
@@ -253,7 +283,11 @@ bool DistributedScriptRunner::RunLine(const QString &line)
             continue;
         const QString rest = line.mid(index ? indexed.size() : name.size());
         const batch::ScriptCommand cmd = batch::ParseScriptParameters(rest);
-        if (Splits(t, index, cmd)) {
+        const bool collocates = t == 0 && !index && !V(cmd, batch::kCollocates).isEmpty() &&
+                                !V(cmd, batch::kOutput).isEmpty();
+        if (collocates && RunCollocatesInParts(cmd)) {
+            // done in parts
+        } else if (!collocates && Splits(t, index, cmd)) {
             if (t == 1)
                 RunDazazevanceInParts(cmd);
             else if (index)
@@ -285,13 +319,19 @@ void DistributedScriptRunner::ReportUnknownLine(int number, const QString &line)
     ++m_unknown;
 }
 
-bool DistributedScriptRunner::StartCommand(int tool, const batch::ScriptCommand &cmd, Task &task)
+void DistributedScriptRunner::Announce(int tool)
 {
     m_lib.SetCurrentTool(uint8_t(tool));
     engine::AllSettings settings = batch::EngineSettingsFromBuffer(tool);
     batch::PrepareLists(tool, engine::SharedLemmatiser(), settings.lists);
     m_lib.SetSettings(settings);
     Append(QStringLiteral("*** %1 ***").arg(runtime::Tool_Name(tool)));
+}
+
+bool DistributedScriptRunner::StartCommand(int tool, const batch::ScriptCommand &cmd, Task &task)
+{
+    Announce(tool);
+    const engine::AllSettings &settings = m_lib.Settings();
     m_lib.FreeFilesToProcess();
     m_lib.AddAllFiles(V(cmd, batch::kCorpus).toStdString(),
                       V(cmd, batch::kExcludedSubfolders).toStdString(), cmd.includeSubfolders);
@@ -464,6 +504,50 @@ void DistributedScriptRunner::RunIndexInParts(const batch::ScriptCommand &cmd)
     m_lib.FreeUpWordlist();
 }
 
+bool DistributedScriptRunner::RunCollocatesInParts(const batch::ScriptCommand &cmd)
+{
+    // Whatever the single-process runner reports on (a list it cannot read or that names no
+    // texts, a missing output folder) is left to it, so that it is reported the same way.
+    Task task;
+    task.kind = Task::kCollocates;
+    const std::string listFile = V(cmd, batch::kCollocates).toStdString();
+    task.output = V(cmd, batch::kOutput).toStdString();
+    engine::WordListResult list;
+    std::string error;
+    if (!V(cmd, batch::kCollocates).endsWith(QStringLiteral(".lst"), Qt::CaseInsensitive) ||
+        !engine::ReadTextBytes(engine::TextItem{listFile, ""}, task.list, error) ||
+        !engine::ParseWordList(task.list, list, error) || !FolderOfExists(task.output))
+        return false;
+    task.texts = ItemsFromNames(list.header.texts);
+    if (task.texts.empty())
+        return false;
+    task.shares = ShareBySize(TextSizes(task.texts), m_world.Size());
+    Announce(0);
+    std::string bytes = TaskBytes(task);
+    m_world.Broadcast(bytes);
+    Append(QStringLiteral("\tcounted in parts by %1 processes").arg(m_world.Size()));
+
+    engine::CollocatePairs counts;
+    std::vector<std::string> skipped;
+    std::string rankError;
+    const bool ok = CountCollocates(task, &counts, skipped, error, rankError);
+    if (!rankError.empty()) {
+        ReportRankFailure(rankError);
+        return true;
+    }
+    Completed(int(task.texts.size()), skipped.size(), skipped, "texts processed");
+    runtime::Global_FailureMessage = ok ? QString() : QString::fromStdString(error);
+    if (!ok) {
+        Append(runtime::Global_FailureMessage);
+        ++m_failed;
+        return true;
+    }
+    Append(Msgf(Text::VBNResultsOutOFNAtCurrentSettings,
+                int(std::min<uint64_t>(counts.written, 2147483647)),
+                int(std::min<uint64_t>(counts.considered, 2147483647)), V(cmd, batch::kOutput)));
+    return true;
+}
+
 bool DistributedScriptRunner::Save(const engine::WordListResult &list, const batch::ScriptCommand &cmd)
 {
     const uint8_t format = cmd.format;
@@ -531,6 +615,8 @@ bool DistributedScriptRunner::CountWordList(const Task &task, engine::WordListRe
         skipped = ctx->skipped;
         if (!exchanged && !root)
             SendFailure(error.empty() ? "stopped" : error); // the part is missing
+        if (!exchanged && root)
+            DrainFailedParts();
         return ok && rankError.empty();
     } catch (const std::exception &e) {
         if (!root) {
@@ -591,6 +677,70 @@ bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *
         return false;
     engine::MergeIndexParts(parts, *out);
     return true;
+}
+
+void DistributedScriptRunner::DrainFailedParts()
+{
+    for (int r = 1; r < m_world.Size(); ++r) {
+        std::string reason;
+        if (!engine::ReceiveFailedPart(FromRank(r), reason)) {
+            Append(QStringLiteral("rank %1 is out of step; the run ends").arg(r));
+            m_world.Abort(1);
+        }
+    }
+}
+
+bool DistributedScriptRunner::CountCollocates(const Task &task, engine::CollocatePairs *counts,
+                                              std::vector<std::string> &skipped, std::string &error,
+                                              std::string &rankError)
+{
+    const bool root = m_world.Rank() == 0;
+    const auto share = ShareOf(task);
+    bool exchanged = false;
+    engine::WholeListParts parts;
+    parts.firstText = share.first;
+    parts.endText = share.second;
+    parts.exchange = [&](engine::WholeListCounts &c, std::string &) {
+        exchanged = true;
+        if (!root) {
+            if (!InjectedFault() && !engine::SendWholeListPart(c, share.first, share.second, ToRank(0)))
+                std::fprintf(stderr, "verbarium-mpi: rank %d could not send its part to rank 0\n", m_world.Rank());
+            return false;
+        }
+        for (int r = 1; r < m_world.Size(); ++r) {
+            std::string why;
+            if (!engine::MergeWholeListPart(c, FromRank(r), why) && rankError.empty())
+                rankError = "rank " + std::to_string(r) + " failed" + (why.rfind("on ", 0) == 0 ? " " : ": ") + why;
+        }
+        return rankError.empty();
+    };
+    try {
+        engine::WordListResult list;
+        if (!engine::ParseWordList(task.list, list, error))
+            throw std::runtime_error(error);
+        auto ctx = ContextFor(0, task, Threads());
+        ctx->wholeListParts = &parts;
+        engine::CollocatePairs mine;
+        const bool ok = engine::ComputeWholeListCollocates(*ctx, list, task.output, counts ? *counts : mine, error);
+        skipped = ctx->skipped;
+        if (!exchanged && !root)
+            SendFailure(error.empty() ? "stopped" : error);
+        if (!exchanged && root)
+            DrainFailedParts();
+        return ok && rankError.empty();
+    } catch (const std::exception &e) {
+        if (!root) {
+            if (!exchanged)
+                SendFailure(e.what());
+            return false;
+        }
+        rankError = "rank 0 failed " + OnHost(m_world, e.what());
+        if (!exchanged) {
+            Append(QString::fromStdString(rankError));
+            m_world.Abort(1);
+        }
+        return false;
+    }
 }
 
 bool DistributedScriptRunner::MergeOtherWordCounts(engine::WordCountTable &counts, std::string &rankError)
@@ -668,6 +818,8 @@ bool DistributedScriptRunner::SearchConcordance(const Task &task, engine::ConcRe
         skipped = ctx->skipped;
         if (!exchanged && !root)
             SendFailure(error.empty() ? "stopped" : error);
+        if (!exchanged && root)
+            DrainFailedParts();
         return ok && rankError.empty();
     } catch (const std::exception &e) {
         // The ranks are mid-exchange: only ending the run frees them.
@@ -780,6 +932,7 @@ void DistributedScriptRunner::ServeParts()
         case Task::kWordList: CountWordList(task, nullptr, skipped, error, rankError); break;
         case Task::kDazazevance: SearchConcordance(task, nullptr, skipped, error, rankError); break;
         case Task::kIndex: IndexShare(task, nullptr, skipped, rankError); break;
+        case Task::kCollocates: CountCollocates(task, nullptr, skipped, error, rankError); break;
         }
     }
 }

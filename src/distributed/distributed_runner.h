@@ -2,8 +2,8 @@
 // Batch scripts across the processes of an MPI run. Rank 0 reads the script and runs it as
 // `verbarium run` would, line by line, with the same log; the other ranks wait for work.
 //
-// Word lists, indexes and dazazevances of texts (each saved as one result) are computed by
-// all ranks:
+// Word lists, indexes, dazazevances and whole-list collocates of texts (each saved as one
+// result) are computed by all ranks:
 // the command's texts are shared among them by size (text_shares.h), each computes its share
 // with the engine, and rank 0 merges the parts as they stream in (engine/partial_results.h)
 // and makes and saves the result exactly as one process would (an index's clusters are then
@@ -17,6 +17,7 @@
 // run (mpirun names it). Results are only ever written whole, after every part arrived.
 #include "batch/script_runner.h"
 #include "distributed/mpi_world.h"
+#include "engine/compute.h"
 #include "engine/library.h"
 #include "engine/partial_results.h"
 
@@ -31,13 +32,15 @@ namespace vb::distributed {
 // The work rank 0 hands to every rank: a command's texts and each rank's share, with what a
 // dazazevance needs besides the settings every rank reads from the same settings file.
 struct Task {
-    enum Kind : uint8_t { kEnd = 0, kWordList = 1, kDazazevance = 2, kIndex = 3 };
+    enum Kind : uint8_t { kEnd = 0, kWordList = 1, kDazazevance = 2, kIndex = 3, kCollocates = 4 };
     Kind kind = kEnd;
     std::vector<engine::TextItem> texts;
     std::vector<std::pair<size_t, size_t>> shares; // by rank: [first, end)
     std::vector<std::string> searchWords;
     // Entries wanted: a script may change them on rank 0 between commands.
     int64_t entriesWanted = 0, entriesWantedPerSw = 0;
+    // Whole-list collocates: the word list's file as bytes, and where the rows go.
+    std::string list, output;
 };
 
 std::string TaskBytes(const Task &task);
@@ -77,6 +80,10 @@ private:
     void RunWordListInParts(const batch::ScriptCommand &cmd);
     void RunDazazevanceInParts(const batch::ScriptCommand &cmd);
     void RunIndexInParts(const batch::ScriptCommand &cmd);
+    // Whole-list collocates in parts; false (nothing done) when the command is for the
+    // single-process runner (its word list cannot be read, its output folder is missing...).
+    bool RunCollocatesInParts(const batch::ScriptCommand &cmd);
+    void Announce(int tool);
     QString SearchWordOf(const batch::ScriptCommand &cmd) const;
     bool Save(const engine::WordListResult &list, const batch::ScriptCommand &cmd);
     bool Save(const engine::ConcResult &conc, const batch::ScriptCommand &cmd);
@@ -91,6 +98,11 @@ private:
                            std::vector<std::string> &skipped, std::string &error, std::string &rankError);
     bool IndexShare(const Task &task, engine::CorpusIndex *out, std::vector<std::string> &skipped,
                     std::string &rankError);
+    bool CountCollocates(const Task &task, engine::CollocatePairs *counts,
+                         std::vector<std::string> &skipped, std::string &error, std::string &rankError);
+    // Takes in the failed parts the other ranks sent when a computation ended on every rank
+    // before its exchange.
+    void DrainFailedParts();
     bool MergeOtherWordCounts(engine::WordCountTable &counts, std::string &rankError);
     bool MergeOtherConcordanceCounts(engine::ConcordanceCounts &counts, std::string &rankError);
     bool ChooseLines(const Task &task, std::vector<engine::ConcLine> &lines, std::string &rankError);

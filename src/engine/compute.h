@@ -19,6 +19,7 @@ namespace vb::engine {
 
 struct WordListParts; // partial_results.h
 struct ConcordanceParts; // partial_results.h
+struct WholeListParts; // partial_results.h
 
 struct ComputeContext {
     AllSettings settings;
@@ -36,6 +37,8 @@ struct ComputeContext {
     const WordListParts *wordListParts = nullptr;
     // The same for a dazazevance: its counts, then its lines.
     const ConcordanceParts *concordanceParts = nullptr;
+    // And for whole-list collocates.
+    const WholeListParts *wholeListParts = nullptr;
 
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

@@ -1,5 +1,6 @@
 #include "engine/binary_io.h"
 #include "engine/compute.h"
+#include "engine/partial_results.h"
 #include "engine/exports.h"
 #include "engine/result_files.h"
 
@@ -436,10 +437,7 @@ namespace {
 // on the two ids in one 64-bit key, 16 bytes a pair.
 class PairCounts {
 public:
-    struct Pair {
-        uint64_t key; // node id << 32 | collocate id
-        uint32_t left, right;
-    };
+    using Pair = CollocatePair; // node id << 32 | collocate id
     PairCounts() { m_slots.assign(1u << 16, Pair{kEmpty, 0, 0}); }
     void Add(uint32_t node, uint32_t collocate, bool left)
     {
@@ -532,6 +530,8 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
     std::vector<std::string> reasons(nTexts);
     const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
+        if (ctx.wholeListParts && !ctx.wholeListParts->Counts(t))
+            return;
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, nullptr, reasons[t]))
             return;
         w.ids.clear();
@@ -565,9 +565,6 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
     });
     if (!finished)
         return false;
-    for (size_t t = 0; t < nTexts; ++t)
-        if (!reasons[t].empty())
-            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
     GlobalWords global = MergeVocabularies(workers);
     const std::vector<std::string> &words = global.words;
     std::vector<uint64_t> freq(words.size(), 0);
@@ -600,6 +597,14 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
         }
     }
     pairs.resize(kept);
+    if (ctx.wholeListParts) {
+        WholeListCounts part{global.words, freq, corpusTokens, pairs, reasons};
+        if (!ctx.wholeListParts->exchange(part, error))
+            return false;
+    }
+    for (size_t t = 0; t < nTexts; ++t)
+        if (!reasons[t].empty())
+            ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
     counts.considered = pairs.size();
     // Only the pairs whose total is within the limits stay.
     auto joint = [](const PairCounts::Pair &p) { return uint64_t(p.left) + p.right; };

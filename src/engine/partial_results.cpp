@@ -20,6 +20,7 @@ enum Record : uint8_t {
     kIndexText = 11,
     kTokens = 12,
     kSkipped = 13,
+    kPair = 14,
 };
 
 // Collects records and sends them a piece at a time; a record never straddles two pieces.
@@ -234,6 +235,16 @@ bool ReadStream(const ReceivePiece &receive, const RecordReader &record, std::st
 }
 
 } // namespace
+
+bool ReceiveFailedPart(const ReceivePiece &receive, std::string &reason)
+{
+    bool record = false;
+    const bool read = ReadStream(receive, [&](uint8_t, BinaryReader &, std::string &) {
+        record = true;
+        return false;
+    }, reason);
+    return !read && !record && !reason.empty();
+}
 
 bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error)
 {
@@ -572,6 +583,174 @@ void MergeIndexParts(std::vector<CorpusIndex> &parts, CorpusIndex &out)
         }
         p.texts.clear();
     }
+}
+
+// ---- whole-list collocates ----
+
+bool SendWholeListPart(const WholeListCounts &counts, size_t first, size_t end,
+                       const SendPiece &send, size_t pieceBytes)
+{
+    PieceWriter out(send, pieceBytes);
+    BinaryWriter &w = out.Out();
+    w.U8(kTotals);
+    w.U64(counts.corpusTokens);
+    w.U64(0);
+    end = std::min(end, counts.reasons.size());
+    for (size_t t = first; t < end; ++t) {
+        if (counts.reasons[t].empty())
+            continue;
+        w.U8(kText);
+        w.U64(t);
+        w.Str(counts.reasons[t]);
+        if (!out.EndRecord())
+            return false;
+    }
+    for (size_t i = 0; i < counts.words.size(); ++i) {
+        w.U8(kType);
+        w.Str(counts.words[i]);
+        w.U64(counts.freq[i]);
+        if (!out.EndRecord())
+            return false;
+    }
+    for (const auto &p : counts.pairs) {
+        w.U8(kPair);
+        w.U64(p.key);
+        w.U32(p.left);
+        w.U32(p.right);
+        if (!out.EndRecord())
+            return false;
+    }
+    return out.Finish();
+}
+
+namespace {
+
+// Merges one part into whole-list counts as it streams in: its words first (joined with the
+// counts' words once the first pair or the end arrives), then its pairs, merged in key order.
+class WholeListMerge {
+public:
+    explicit WholeListMerge(WholeListCounts &counts) : m_counts(counts) {}
+
+    bool Record(uint8_t kind, BinaryReader &r)
+    {
+        switch (kind) {
+        case kTotals:
+            m_counts.corpusTokens += r.U64();
+            r.U64();
+            return r.Ok();
+        case kText: {
+            const uint64_t t = r.U64();
+            std::string reason = r.Str();
+            if (!r.Ok() || t >= m_counts.reasons.size())
+                return false;
+            m_counts.reasons[t] = std::move(reason);
+            return true;
+        }
+        case kType: {
+            std::string word = r.Str();
+            const uint64_t f = r.U64();
+            // Words come sorted, each once, before any pair.
+            if (!r.Ok() || m_joined || (!m_words.empty() && !(m_words.back() < word)))
+                return false;
+            m_words.push_back(std::move(word));
+            m_freq.push_back(f);
+            return true;
+        }
+        case kPair:
+            return Pair(r);
+        default:
+            return false;
+        }
+    }
+    // After the end record: the counts' pairs not met are kept.
+    void Finish()
+    {
+        Join();
+        m_merged.insert(m_merged.end(), m_counts.pairs.begin() + std::ptrdiff_t(m_next), m_counts.pairs.end());
+        m_counts.pairs = std::move(m_merged);
+    }
+
+private:
+    // The counts' words and the part's, sorted; both sides renumbered (in order, so that
+    // pairs stay sorted by key).
+    void Join()
+    {
+        if (m_joined)
+            return;
+        m_joined = true;
+        std::vector<std::string> words;
+        std::vector<uint64_t> freq;
+        std::vector<uint32_t> mine(m_counts.words.size());
+        m_remap.resize(m_words.size());
+        size_t a = 0, b = 0;
+        while (a < mine.size() || b < m_words.size()) {
+            const bool takeMine = b == m_words.size() || (a < mine.size() && m_counts.words[a] <= m_words[b]);
+            const bool both = takeMine && b < m_words.size() && m_counts.words[a] == m_words[b];
+            const auto id = uint32_t(words.size());
+            if (takeMine) {
+                words.push_back(std::move(m_counts.words[a]));
+                freq.push_back(m_counts.freq[a]);
+                mine[a++] = id;
+            } else {
+                words.push_back(std::move(m_words[b]));
+                freq.push_back(0);
+            }
+            if (both || !takeMine) {
+                freq.back() += m_freq[b];
+                m_remap[b++] = id;
+            }
+        }
+        for (auto &p : m_counts.pairs)
+            p.key = uint64_t(mine[p.key >> 32]) << 32 | mine[p.key & 0xFFFFFFFFu];
+        m_counts.words = std::move(words);
+        m_counts.freq = std::move(freq);
+        m_words.clear();
+        m_merged.reserve(m_counts.pairs.size());
+    }
+    bool Pair(BinaryReader &r)
+    {
+        Join();
+        const uint64_t key = r.U64();
+        const uint32_t left = r.U32(), right = r.U32();
+        const uint64_t node = key >> 32, collocate = key & 0xFFFFFFFFu;
+        if (!r.Ok() || node >= m_remap.size() || collocate >= m_remap.size())
+            return false;
+        const CollocatePair p{uint64_t(m_remap[node]) << 32 | m_remap[collocate], left, right};
+        auto &mine = m_counts.pairs;
+        while (m_next < mine.size() && mine[m_next].key < p.key)
+            m_merged.push_back(mine[m_next++]);
+        if (!m_merged.empty() && m_merged.back().key >= p.key)
+            return false; // a part's pairs come sorted, each key once
+        if (m_next < mine.size() && mine[m_next].key == p.key) {
+            CollocatePair sum = mine[m_next++];
+            sum.left += p.left;
+            sum.right += p.right;
+            m_merged.push_back(sum);
+        } else {
+            m_merged.push_back(p);
+        }
+        return true;
+    }
+
+    WholeListCounts &m_counts;
+    std::vector<std::string> m_words;
+    std::vector<uint64_t> m_freq;
+    std::vector<uint32_t> m_remap;
+    std::vector<CollocatePair> m_merged;
+    size_t m_next = 0;
+    bool m_joined = false;
+};
+
+} // namespace
+
+bool MergeWholeListPart(WholeListCounts &counts, const ReceivePiece &receive, std::string &error)
+{
+    WholeListMerge merge(counts);
+    if (!ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) { return merge.Record(kind, r); },
+                    error))
+        return false;
+    merge.Finish();
+    return true;
 }
 
 } // namespace vb::engine

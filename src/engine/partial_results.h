@@ -73,6 +73,32 @@ struct ConcordanceParts {
     bool Counts(size_t text) const { return text >= firstText && text < endText; }
 };
 
+// A pair of word-list collocates: node word number << 32 | collocate word number, and how
+// often the collocate stood left and right of the node.
+struct CollocatePair {
+    uint64_t key;
+    uint32_t left, right;
+};
+
+// The counts of whole-list collocates before their rows are made (ComputeWholeListCollocates'
+// tables): the part a process computed, or the sum of several parts.
+struct WholeListCounts {
+    std::vector<std::string> &words;   // sorted by bytes; pairs number them
+    std::vector<uint64_t> &freq;       // by word
+    uint64_t &corpusTokens;
+    std::vector<CollocatePair> &pairs; // sorted by key, each key once
+    std::vector<std::string> &reasons; // by text of the whole command: why it was not read
+};
+
+// Whole-list collocates computed in parts: this process counts the texts [firstText,
+// endText); `exchange` is given the counts (the merging process adds the others'). It
+// returns false when no result is to be made here.
+struct WholeListParts {
+    size_t firstText = 0, endText = SIZE_MAX;
+    std::function<bool(WholeListCounts &, std::string &error)> exchange;
+    bool Counts(size_t text) const { return text >= firstText && text < endText; }
+};
+
 // Sends one piece of a part's stream; false when it could not be sent.
 using SendPiece = std::function<bool(std::string_view piece)>;
 // Receives the next piece; false (with a reason) when none came.
@@ -85,6 +111,9 @@ bool SendWordCountPart(const WordCountTable &counts, size_t first, size_t end,
                        const SendPiece &send, size_t pieceBytes = kPartPieceBytes);
 // Sends a part that failed, with the reason.
 bool SendFailedPart(const std::string &reason, const SendPiece &send);
+// Takes in a part that is known to have failed (sent when the computation ended before its
+// exchange); false when what came was not such a part.
+bool ReceiveFailedPart(const ReceivePiece &receive, std::string &reason);
 // Adds a part, piece by piece, to `counts`. False with the reason when the part failed, was
 // damaged or did not arrive whole; the counts must then be thrown away.
 bool MergeWordCountPart(WordCountTable &counts, const ReceivePiece &receive, std::string &error);
@@ -120,6 +149,12 @@ bool ReceiveIndexPart(CorpusIndex &index, std::vector<std::string> &skipped,
 // types joined and sorted, token numbers renumbered, frequencies and texts per type counted
 // again. The header is the first part's, with the texts of all.
 void MergeIndexParts(std::vector<CorpusIndex> &parts, CorpusIndex &out);
+
+// Whole-list collocate counts of the texts [first, end), and their merge: the words joined
+// and renumbered, the pairs merged in key order as they arrive.
+bool SendWholeListPart(const WholeListCounts &counts, size_t first, size_t end,
+                       const SendPiece &send, size_t pieceBytes = kPartPieceBytes);
+bool MergeWholeListPart(WholeListCounts &counts, const ReceivePiece &receive, std::string &error);
 
 // A text's row in the part's stream.
 void WriteTextStatistics(BinaryWriter &w, const TextStatistics &s);
