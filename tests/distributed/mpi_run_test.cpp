@@ -252,6 +252,30 @@ TEST_F(MpiRun, ListFiltersAndStatisticsApplyToTheMergedCounts)
     }
 }
 
+TEST_F(MpiRun, ACommandThatFailsOnEveryRankLeavesTheRanksInStep)
+{
+    // The dazazevance ends on every rank before the ranks exchange anything (no search word):
+    // what the other ranks sent about it must not be taken for their part of the word list.
+    const QByteArray script = QStringLiteral("contexa corpus=\"%1/*.txt\" node=\"/\" output=\"results/none.txt\"\n"
+                                             "tallier corpus=\"%1/*.txt\" output=\"results/gen.lst\"\n")
+                                  .arg(m_corpus)
+                                  .toUtf8();
+    QStringList dirs;
+    for (const char *name : {"single", "np2"}) {
+        dirs << Dir(name);
+        QDir().mkpath(dirs.back() + "/results");
+        WriteFile(dirs.back() + "/script.txt", script);
+    }
+    const Outcome one = RunProgram(dirs[0], kVerbarium, {"run", "--defaults", "script.txt"});
+    const Outcome two = RunMpi(dirs[1], 2);
+    EXPECT_EQ(one.exitCode, 1) << one.output.toStdString();
+    EXPECT_NE(two.exitCode, 0) << two.output.toStdString();
+    EXPECT_TRUE(two.output.contains("no search word")) << two.output.toStdString();
+    EXPECT_FALSE(two.output.contains("failed")) << two.output.toStdString();
+    ASSERT_TRUE(QFile::exists(dirs[1] + "/results/gen.lst")) << two.output.toStdString();
+    EXPECT_TRUE(WithoutTimes(ReadFile(dirs[1] + "/results/gen.lst")) == WithoutTimes(ReadFile(dirs[0] + "/results/gen.lst")));
+}
+
 TEST_F(MpiRun, ARankThatFailsOrDiesFailsTheRunAndKeepsEarlierResults)
 {
     struct Case {
