@@ -3,14 +3,18 @@
 # corpus (about 200 MB in 50 files, made as bench/engine does; BENCH_MB and BENCH_FILES change
 # it) by one process (`verbarium run`) and by 1 and 2 ranks under mpirun (one thread each, so
 # that ranks, not threads, share the two cores). Prints wall and cpu seconds and rank 0's
-# merge line, and checks that every run wrote the same files, then runs the merge benchmark.
-# Usage: bench/distributed/run.sh [BUILD_DIR]
+# merge line, and checks that every run wrote the same files. The merge alone is measured by
+# bench_distributed (merge_bench.cpp). Usage: bench/distributed/run.sh [BUILD_DIR]
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 mb=${BENCH_MB:-200}
 files=${BENCH_FILES:-50}
 work="$build/bench-distributed"
+if [ ! -x "$build/bin/verbarium-mpi" ] || ! command -v mpirun > /dev/null; then
+  echo "skipped: verbarium-mpi or mpirun missing (Open MPI not installed when the build was configured)"
+  exit 0
+fi
 corpus="$build/bench-engine/corpus-${mb}mb-${files}-topics"
 mkdir -p "$work"
 py=/usr/bin/python3
@@ -61,5 +65,3 @@ for kind in wordlist conc; do
   done
   [ $same -eq 1 ] && echo "results identical apart from their creation time" || echo "RESULTS DIFFER"
 done
-echo "== the merge alone (bench_distributed)"
-[ -x "$build/bench/bench_distributed" ] && "$build/bench/bench_distributed" --benchmark_min_time=0.2
