@@ -26,7 +26,7 @@
 // left out).
 //
 // The freedesktop.org side of file associations (MIME package, .desktop entry, mimeapps.list)
-// belongs beside this, in platform/desktop_integration.
+// is in textselection/file_associations, beside the window that sets them.
 
 #include <QString>
 #include <QStringList>
