@@ -4,6 +4,7 @@
 #include "auxiliary/ui/form_progress.h"
 #include "controller/choose_texts_window.h"
 #include "controller/controller_dialogs.h"
+#include "controller/ui/advanced_settings.h"
 #include "runtime/globals.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,8 @@ TLaterWindows defaultLaterWindows()
     windows.createProgress = createProgressWindow;
     windows.openPlot = openPlotWindow;
     windows.createChooseTexts = CreateChooseTextsWindow;
+    windows.openAdvancedSettings = OpenAdvancedSettingsWindow;
+    windows.scriptProgress = AdvancedSettingsScriptProgress;
     return windows;
 }
 

@@ -1,0 +1,527 @@
+#include "controller/ui/advanced_settings.h"
+
+#include "batch/script_runner.h"
+#include "controller/controller_dialogs.h"
+#include "controller/help_routing.h"
+#include "controller/tool_window_list.h"
+#include "engine/library.h"
+#include "markup/tag_page_logic.h"
+#include "platform/process_start.h"
+#include "runtime/globals.h"
+#include "runtime/messages.h"
+#include "runtime/texts.h"
+#include "runtime/tools.h"
+#include "vbbuf/vbbuf.h"
+
+#include "ui_adv_page_script.h"
+#include "ui_adv_page_tags.h"
+#include "ui_advanced_settings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace vb::controller
+{
+
+using namespace vb::runtime;
+using namespace vb::vbbuf;
+using markup::TagListKind;
+
+namespace
+{
+
+struct PageInfo {
+    const char *objectName;
+    const char *caption;
+    int helpContext;
+};
+
+// The pager's pages in order; "&&" shows as one ampersand.
+constexpr PageInfo kPages[] = {
+    { "PageAdvTags", "Tags && Markup", 1810 },
+    { "PageAdvLists", "Lists", 0 },
+    { "PageAdvIndex", "Index", 2880 },
+    { "PageAdvAdvanced", "Advanced", 4440 },
+    { "PageAdvHelp", "Help", 6200 },
+    { "PageAdvMedia", "Sound and Video", 5040 },
+    { "PageAdvTextDates", "Text Dates", 5560 },
+    { "PageAdvScript", "Script", 5640 },
+    { "PageAdvCharacters", "Characters", 1500 },
+    { "PageAdvColours", "Colours", 1265 },
+};
+static_assert(std::size(kPages) == std::size_t(AdvPage::Count));
+
+constexpr PageInfo kSubPages[] = {
+    { "PageAdvRestore", "Restore", 0 },
+    { "PageAdvMenus", "Menus", 0 },
+    { "PageAdvUtf8", "UTF8 text handling", 0 },
+    { "PageAdvKeyboard", "Keyboard input", 0 },
+    { "PageAdvPlotsPrompts", "Plots, Prompts", 0 },
+    { "PageAdvCache", "Cache", 0 },
+    { "PageAdvOther", "Other", 0 },
+};
+static_assert(std::size(kSubPages) == std::size_t(AdvSubPage::Count));
+
+// The lists page's tabs, one per tool.
+constexpr const char *kListsTabs[] = { "Contexa", "Salient", "Tallier" };
+
+struct TagGroup {
+    TagListKind kind;
+    const char *edit;
+    const char *load;
+    const char *editButton;
+};
+constexpr TagGroup kTagGroups[] = {
+    { TagListKind::Keep, "EditTagsInclude", "ButtonLoadTagsInclude", "ButtonEditTagsInclude" },
+    { TagListKind::Exclude, "EditTagsExclude", "ButtonLoadTagsExclude", "ButtonEditTagsExclude" },
+    { TagListKind::Entities, "EditTagsTranslate", "ButtonLoadTagsTranslate",
+        "ButtonEditTagsTranslate" },
+};
+
+template <typename T> T *Child(QWidget *form, const char *name)
+{
+    return form->findChild<T *>(QLatin1String(name));
+}
+
+template <typename Form> QWidget *MakeForm(QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    Form form;
+    form.setupUi(w);
+    return w;
+}
+
+// A page with nothing of its own yet.
+QWidget *EmptyForm(QWidget *parent, const QString &name)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QWidget *ListsForm(QWidget *parent)
+{
+    auto *w = EmptyForm(parent, QStringLiteral("FormAdvLists"));
+    auto *tabs = new QTabWidget(w);
+    tabs->setObjectName(QStringLiteral("PagerLists"));
+    tabs->setAccessibleName(QStringLiteral("Lists of each tool"));
+    for (const char *tool : kListsTabs) {
+        auto *tab = new QWidget(tabs);
+        tab->setObjectName(QStringLiteral("PageLists") + QLatin1String(tool));
+        tabs->addTab(tab, QLatin1String(tool));
+    }
+    (new QVBoxLayout(w))->addWidget(tabs);
+    return w;
+}
+
+QPointer<TFormVerbariumAdvancedSettings> &advancedWindow()
+{
+    static QPointer<TFormVerbariumAdvancedSettings> window;
+    return window;
+}
+
+} // namespace
+
+void OpenAdvancedSettingsWindow(AdvancedPage page, int listsTab)
+{
+    if (!advancedWindow()) {
+        advancedWindow() = new TFormVerbariumAdvancedSettings();
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, advancedWindow().data(),
+                [] { DestroyAdvancedSettingsWindow(); });
+    }
+    advancedWindow()->OpenOn(page, listsTab);
+}
+
+TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
+{
+    TAdvancedSettingsHooks hooks;
+    hooks.tellTools = [](std::uint16_t command) {
+        for (int tool = 0; tool < runtime::kToolCount; ++tool)
+            if (TToolWindowRegistry::CountsAsOpenTool(tool))
+                ToolWindows().List(tool).TellAllToolWindows(command);
+    };
+    hooks.edit = [](const QString &file) { platform::TryToEdit(file); };
+    return hooks;
+}
+
+TFormVerbariumAdvancedSettings::TFormVerbariumAdvancedSettings(
+    TAdvancedSettingsHooks hooks, QWidget *parent)
+    : QWidget(parent)
+    , m_hooks(std::move(hooks))
+{
+    Ui::FormVerbariumAdvancedSettings ui;
+    ui.setupUi(this);
+    setObjectName(QStringLiteral("FormVerbariumAdvancedSettings"));
+    setWindowTitle(QStringLiteral("Advanced Settings"));
+    m_pager = ui.PagerAdvanced;
+    connect(ui.ButtonClose, &QAbstractButton::clicked, this, &QWidget::close);
+
+    markup::TagPageEnvironment env = DialogTagPageEnvironment();
+    env.tellTools = [this] {
+        if (m_hooks.tellTools)
+            m_hooks.tellTools(cmd_settings_changed);
+    };
+    env.showFilename = [this](TagListKind kind, const QString &name) {
+        Child<QLineEdit>(m_forms[0], kTagGroups[int(kind)].edit)->setText(name);
+    };
+    env.showIgnoreString = [this](const QString &text) {
+        Child<QLineEdit>(m_forms[0], "EditIgnoreTags")->setText(text);
+    };
+    env.showHeaderString = [this](const QString &text) {
+        Child<QLineEdit>(m_forms[0], "EditHeaderEnd")->setText(text);
+    };
+    env.storeTagsPage = [this] { StorePage(AdvPage::Tags); };
+    m_tags = std::make_unique<markup::TTagsPageLogic>(std::move(env));
+
+    BuildPages();
+    connect(m_pager, &QTabWidget::currentChanged, this, [this](int index) { ShowPage(index); });
+    ShowPage(0);
+}
+
+TFormVerbariumAdvancedSettings::~TFormVerbariumAdvancedSettings()
+{
+    if (m_runner)
+        m_runner->EndRun();
+}
+
+void TFormVerbariumAdvancedSettings::BuildPages()
+{
+    const auto page = [this](AdvPage which, QWidget *form) {
+        const PageInfo &info = kPages[std::size_t(which)];
+        m_forms[std::size_t(which)] = form;
+        AddPage(m_pager, info.objectName, QLatin1String(info.caption), info.helpContext, form);
+    };
+    page(AdvPage::Tags, MakeForm<Ui::PageAdvTags>(m_pager));
+    page(AdvPage::Lists, ListsForm(m_pager));
+    page(AdvPage::Index, EmptyForm(m_pager, QStringLiteral("FormAdvIndex")));
+    m_advancedPager = new QTabWidget(m_pager);
+    m_advancedPager->setObjectName(QStringLiteral("PagerAdvancedSet"));
+    m_advancedPager->setAccessibleName(QStringLiteral("Advanced pages"));
+    for (const PageInfo &sub : kSubPages)
+        AddPage(m_advancedPager, sub.objectName, QLatin1String(sub.caption), sub.helpContext,
+            EmptyForm(m_advancedPager, QStringLiteral("Form") + QLatin1String(sub.objectName)));
+    page(AdvPage::Advanced, m_advancedPager);
+    page(AdvPage::Help, EmptyForm(m_pager, QStringLiteral("FormAdvHelp")));
+    page(AdvPage::Media, EmptyForm(m_pager, QStringLiteral("FormAdvMedia")));
+    page(AdvPage::TextDates, EmptyForm(m_pager, QStringLiteral("FormAdvTextDates")));
+    page(AdvPage::Script, MakeForm<Ui::PageAdvScript>(m_pager));
+    page(AdvPage::Characters, EmptyForm(m_pager, QStringLiteral("FormAdvCharacters")));
+    page(AdvPage::Colours, EmptyForm(m_pager, QStringLiteral("FormAdvColours")));
+
+    auto tags = std::make_unique<TSettingsTable>();
+    TagsTable(*tags);
+    m_tables[std::size_t(AdvPage::Tags)] = std::move(tags);
+    WireTagsPage(m_forms[std::size_t(AdvPage::Tags)]);
+    auto script = std::make_unique<TSettingsTable>();
+    ScriptTable(*script);
+    m_tables[std::size_t(AdvPage::Script)] = std::move(script);
+    WireScriptPage(m_forms[std::size_t(AdvPage::Script)]);
+
+    for (std::size_t i = 0; i < m_tables.size(); ++i) {
+        if (!m_tables[i])
+            continue;
+        for (const QString &name : m_tables[i]->Controls())
+            if (QWidget *c = FindControl(m_forms[i], name))
+                OnControlChange(c, [this, i] {
+                    if (!Global_BusySetting_Components && m_shown[i])
+                        StorePage(AdvPage(i));
+                });
+    }
+}
+
+QWidget *TFormVerbariumAdvancedSettings::AddPage(QTabWidget *pager, const char *objectName,
+    const QString &caption, int helpContext, QWidget *form)
+{
+    auto *scroll = new QScrollArea(pager);
+    scroll->setObjectName(QLatin1String(objectName));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(QString(caption).replace(QLatin1String("&&"), QLatin1String("&")));
+    scroll->setWidget(form);
+    if (helpContext)
+        SetHelpContext(scroll, helpContext);
+    pager->addTab(scroll, caption);
+    return scroll;
+}
+
+AdvPage TFormVerbariumAdvancedSettings::PageOf(AdvancedPage page)
+{
+    switch (page) {
+    case AdvancedPage::Lists:
+        return AdvPage::Lists;
+    case AdvancedPage::Index:
+        return AdvPage::Index;
+    case AdvancedPage::FileDates:
+        return AdvPage::TextDates;
+    case AdvancedPage::Colours:
+        return AdvPage::Colours;
+    case AdvancedPage::Tags:
+        return AdvPage::Tags;
+    case AdvancedPage::Advanced:
+        break;
+    }
+    return AdvPage::Advanced;
+}
+
+void TFormVerbariumAdvancedSettings::OpenOn(AdvancedPage page, int listsTab)
+{
+    const AdvPage which = PageOf(page);
+    if (which == AdvPage::Lists) {
+        auto *tabs = m_forms[std::size_t(AdvPage::Lists)]->findChild<QTabWidget *>(
+            QStringLiteral("PagerLists"));
+        if (tabs && listsTab >= 0 && listsTab < tabs->count())
+            tabs->setCurrentIndex(listsTab);
+    }
+    m_pager->setCurrentIndex(int(which));
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormVerbariumAdvancedSettings::ShowPage(int index)
+{
+    if (index < 0 || index >= int(AdvPage::Count) || m_shown[std::size_t(index)])
+        return;
+    m_shown[std::size_t(index)] = true;
+    SetUpPage(AdvPage(index));
+}
+
+void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
+{
+    const bool busy = std::exchange(Global_BusySetting_Components, true);
+    if (auto &table = m_tables[std::size_t(page)])
+        table->Load(m_forms[std::size_t(page)]);
+    if (page == AdvPage::Script)
+        AfterScriptSetUp();
+    Global_BusySetting_Components = busy;
+}
+
+void TFormVerbariumAdvancedSettings::StorePage(AdvPage page)
+{
+    if (Global_BusySetting_Components)
+        return;
+    auto &table = m_tables[std::size_t(page)];
+    if (!table)
+        return;
+    table->Store(m_forms[std::size_t(page)]);
+    if (m_hooks.tellTools)
+        m_hooks.tellTools(cmd_settings_changed);
+    // What the buffer refused shows as stored.
+    const bool busy = std::exchange(Global_BusySetting_Components, true);
+    table->Load(m_forms[std::size_t(page)]);
+    Global_BusySetting_Components = busy;
+}
+
+// ---- Tags page ----
+
+void TFormVerbariumAdvancedSettings::TagsTable(TSettingsTable &table)
+{
+    table.Rows(GetTagPreferences, SetTagPreferences)
+        .Row(
+            "CheckShowDescriptions",
+            [](const TTagPreferencesRec &r) { return QVariant(r.show_descriptions != 0); },
+            [](TTagPreferencesRec &r, const QVariant &v) {
+                r.show_descriptions = v.toBool() ? 1 : 0;
+            });
+    table.Values()
+        .Value(
+            "EditTagsInclude", [] { return QVariant(GetTagsToIncludeFilename()); },
+            [](const QVariant &v) { SetTagsToIncludeFilename(v.toString().trimmed()); })
+        .Value(
+            "EditTagsExclude", [] { return QVariant(GetTagsToExcludeFilename()); },
+            [](const QVariant &v) { SetTagsToExcludeFilename(v.toString().trimmed()); })
+        .Value(
+            "EditTagsTranslate", [] { return QVariant(GetTagsToTranslateFilename()); },
+            [](const QVariant &v) { SetTagsToTranslateFilename(v.toString().trimmed()); })
+        .Value(
+            "ComboTagTreatment", [] { return QVariant(int(GetTextSettings().tag_treatment)); },
+            [](const QVariant &v) { SetTagTreatment(v.toInt()); })
+        .Value(
+            "EditIgnoreTags", [] { return QVariant(GetIgnoreTags()); },
+            [](const QVariant &v) { SetIgnoreTags(v.toString().trimmed()); })
+        .Value(
+            "SpinIgnoreSpan", [] { return QVariant(GetIgnoreTagsSpan()); },
+            [](const QVariant &v) { SetIgnoreTagsSpan(v.toInt()); })
+        .Value(
+            "EditHeaderEnd", [] { return QVariant(GetEndOfTextHeader()); },
+            [](const QVariant &v) { SetEndOfTextHeader(v.toString(), GetCutEndOfTextHeader()); });
+}
+
+void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
+{
+    for (const TagGroup &group : kTagGroups) {
+        auto *edit = Child<QLineEdit>(form, group.edit);
+        auto *load = Child<QAbstractButton>(form, group.load);
+        load->setText(m_tags->Caption(group.kind));
+        connect(load, &QAbstractButton::clicked, this, [this, group, edit, load] {
+            m_tags->LoadButtonClick(group.kind, edit->text().trimmed());
+            load->setText(m_tags->Caption(group.kind));
+            if (group.kind == TagListKind::Keep) {
+                // The word-list tag choice follows the text settings after a keep list.
+                const bool busy = std::exchange(Global_BusySetting_Components, true);
+                SetControlValue(Child<QWidget>(m_forms[0], "ComboTagTreatment"),
+                    int(GetTextSettings().tag_treatment));
+                Global_BusySetting_Components = busy;
+            }
+        });
+        connect(Child<QAbstractButton>(form, group.editButton), &QAbstractButton::clicked, this,
+            [this, edit] {
+                if (m_hooks.edit && !edit->text().trimmed().isEmpty())
+                    m_hooks.edit(edit->text().trimmed());
+            });
+    }
+}
+
+// ---- Script page ----
+
+void TFormVerbariumAdvancedSettings::ScriptTable(TSettingsTable &table)
+{
+    const TRange spin { 0, 2147483647, 1 };
+    table.Rows(GetCollocateScriptSettings, SetCollocateScriptSettings)
+        .Field("SpinWordMaxLength", &TCollocateScriptSettingsRec::WordMaxLength, spin)
+        .Field("SpinWordMinLength", &TCollocateScriptSettingsRec::WordMinLength, spin)
+        .Field("SpinWordMaxFreq", &TCollocateScriptSettingsRec::WordMaxFreq, spin)
+        .Field("SpinWordMinFreq", &TCollocateScriptSettingsRec::WordMinFreq, spin)
+        .Field("SpinMaxNFiles", &TCollocateScriptSettingsRec::MaxNFiles, spin)
+        .Field("SpinMinNFiles", &TCollocateScriptSettingsRec::MinNFiles, spin)
+        .Field("SpinMaxInTotalCol", &TCollocateScriptSettingsRec::MaxInTotalCol, spin)
+        .Field("SpinMinInTotalCol", &TCollocateScriptSettingsRec::MinInTotalCol, spin)
+        .Field("SpinMaxCollocList", &TCollocateScriptSettingsRec::MaxCollocList, spin)
+        .Field("SpinMinCollocList", &TCollocateScriptSettingsRec::MinCollocList, spin);
+}
+
+void TFormVerbariumAdvancedSettings::WireScriptPage(QWidget *form)
+{
+    m_scriptLog = Child<QPlainTextEdit>(form, "MemoScriptResults");
+    m_scriptLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_scriptBar = Child<QProgressBar>(form, "PCProgressBarScript");
+    m_scriptBar->setRange(0, 100);
+    auto *edit = Child<QLineEdit>(form, "AdvFileNameEditScript");
+    connect(Child<QAbstractButton>(form, "AdvGlowButtonRunScript"), &QAbstractButton::clicked,
+        this, [this] { RunScript(); });
+    connect(Child<QAbstractButton>(form, "AdvGlowButtonScriptStop"), &QAbstractButton::clicked,
+        this, [this] { StopScript(); });
+    connect(Child<QAbstractButton>(form, "AdvGlowButtonScriptEdit"), &QAbstractButton::clicked,
+        this, [this, edit] {
+            if (m_hooks.edit && !edit->text().trimmed().isEmpty())
+                m_hooks.edit(edit->text().trimmed());
+        });
+    connect(Child<QAbstractButton>(form, "ButtonBrowseScript"), &QAbstractButton::clicked, this,
+        [this, edit] {
+            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Script"),
+                GetUserReadWriteFolder(),
+                QStringLiteral("Text files (*.txt);;All files (*)"));
+            if (!file.isEmpty())
+                edit->setText(file);
+        });
+}
+
+void TFormVerbariumAdvancedSettings::AfterScriptSetUp()
+{
+    m_scriptBar->setValue(0);
+    const QString last = batch::ReadLastScriptFile(GetUserReadWriteFolder()).trimmed();
+    if (!last.isEmpty())
+        Child<QLineEdit>(m_forms[std::size_t(AdvPage::Script)], "AdvFileNameEditScript")
+            ->setText(last);
+}
+
+void TFormVerbariumAdvancedSettings::AppendScriptLog(const QString &line)
+{
+    m_scriptLog->appendPlainText(line);
+}
+
+void TFormVerbariumAdvancedSettings::SetScriptPosition(int position)
+{
+    MyYieldProcess();
+    if (m_scriptBar->value() != position)
+        m_scriptBar->setValue(position);
+}
+
+void TFormVerbariumAdvancedSettings::RunScript()
+{
+    if (m_runner)
+        return;
+    QWidget *form = m_forms[std::size_t(AdvPage::Script)];
+    const QString file = Child<QLineEdit>(form, "AdvFileNameEditScript")->text().trimmed();
+    m_scriptBar->setValue(0);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    batch::WriteLastScriptFile(GetUserReadWriteFolder(), file);
+    Child<QTabWidget>(form, "AdvOfficePagerScripting")->setCurrentIndex(0);
+    m_scriptLog->clear();
+    auto *run = Child<QAbstractButton>(form, "AdvGlowButtonRunScript");
+    run->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The run keeps the window answering: the runner's callbacks process pending events, so
+    // that Stop (and closing) reach it between steps.
+    engine::Library library;
+    batch::ScriptRunner runner(library);
+    m_runner = &runner;
+    QPointer<TFormVerbariumAdvancedSettings> self(this);
+    runner.RunBatchScript(
+        file,
+        [self](const QString &line) {
+            if (self)
+                self->AppendScriptLog(line);
+        },
+        [self](int position) {
+            if (self)
+                self->SetScriptPosition(position);
+        });
+    QApplication::restoreOverrideCursor();
+    if (!self)
+        return;
+    m_runner = nullptr;
+    run->setEnabled(true);
+}
+
+void TFormVerbariumAdvancedSettings::StopScript()
+{
+    if (!m_runner)
+        return;
+    m_runner->Stop();
+    QApplication::restoreOverrideCursor();
+    AppendScriptLog(Msg(Text::VBStopped));
+}
+
+void TFormVerbariumAdvancedSettings::ScriptProgressReported()
+{
+    const auto [done, total] = GetTemp2Longint();
+    const int position = int(qint64(done) * 100 / std::max<qint64>(1, total));
+    if (m_scriptBar->value() != position)
+        m_scriptBar->setValue(position);
+    MyYieldProcess();
+}
+
+TFormVerbariumAdvancedSettings *AdvancedSettingsWindow()
+{
+    return advancedWindow().data();
+}
+
+void DestroyAdvancedSettingsWindow()
+{
+    delete advancedWindow().data();
+}
+
+void AdvancedSettingsScriptProgress()
+{
+    if (auto *window = AdvancedSettingsWindow())
+        window->ScriptProgressReported();
+}
+
+} // namespace vb::controller

@@ -1,0 +1,127 @@
+#pragma once
+
+// The advanced settings window: the settings that are not on the main window's pages, one
+// page each (tags and mark-up, lists, index, a second set of advanced pages, help, sound and
+// video, text dates, script, characters, colours). Pages are Designer forms (ui/adv_page_*.ui)
+// bound to the shared settings buffer by their tables; a page is filled from the buffer the
+// first time it is shown and stores every change back at once, telling the open tools.
+
+#include "controller/later_windows.h"
+#include "controller/ui/settings_table.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QTabWidget;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace vb::batch
+{
+class ScriptRunner;
+}
+
+namespace vb::markup
+{
+class TTagsPageLogic;
+}
+
+namespace vb::controller
+{
+
+// Pages of the window, in the order of its pager.
+enum class AdvPage : int {
+    Tags = 0,
+    Lists,
+    Index,
+    Advanced,
+    Help,
+    Media,
+    TextDates,
+    Script,
+    Characters,
+    Colours,
+    Count
+};
+
+// Pages of the second page set (the "Advanced" page).
+enum class AdvSubPage : int { Restore = 0, Menus, Utf8, Keyboard, PlotsPrompts, Cache, Other, Count };
+
+struct TAdvancedSettingsHooks {
+    // Tells every open tool window a command (233: settings changed).
+    std::function<void(std::uint16_t command)> tellTools;
+    // Opens a file for editing (the tag files, the script).
+    std::function<void(const QString &file)> edit;
+
+    // Tells the tools through the program's registry of tool windows; edits with the desktop's
+    // editor.
+    static TAdvancedSettingsHooks Default();
+};
+
+class TFormVerbariumAdvancedSettings : public QWidget
+{
+public:
+    explicit TFormVerbariumAdvancedSettings(
+        TAdvancedSettingsHooks hooks = TAdvancedSettingsHooks::Default(), QWidget *parent = nullptr);
+    ~TFormVerbariumAdvancedSettings() override;
+
+    // Shows the window on `page` (for the lists page, on its tab `listsTab`).
+    void OpenOn(AdvancedPage page, int listsTab);
+    // The pager index of a page commands open.
+    static AdvPage PageOf(AdvancedPage page);
+
+    QTabWidget *pager() const { return m_pager; }
+    bool PageSetUp(AdvPage page) const { return m_shown[std::size_t(page)]; }
+    markup::TTagsPageLogic &tagsLogic() { return *m_tags; }
+
+    // Script page: runs the script named in its file edit (the progress bar follows the run,
+    // events are processed meanwhile); Stop ends the computation under way.
+    void RunScript();
+    void StopScript();
+    bool ScriptRunning() const { return m_runner != nullptr; }
+    // The shared progress pair moved (command 5640).
+    void ScriptProgressReported();
+
+private:
+    struct Page;
+
+    void BuildPages();
+    QWidget *AddPage(QTabWidget *pager, const char *objectName, const QString &caption,
+        int helpContext, QWidget *form);
+    void ShowPage(int index);
+    void SetUpPage(AdvPage page);
+    void StorePage(AdvPage page);
+    void WireTagsPage(QWidget *form);
+    void WireScriptPage(QWidget *form);
+    void TagsTable(TSettingsTable &table);
+    void ScriptTable(TSettingsTable &table);
+    void AfterScriptSetUp();
+    void SetScriptPosition(int position);
+    void AppendScriptLog(const QString &line);
+
+    TAdvancedSettingsHooks m_hooks;
+    QTabWidget *m_pager = nullptr;
+    QTabWidget *m_advancedPager = nullptr;
+    std::array<QWidget *, std::size_t(AdvPage::Count)> m_forms {};
+    std::array<std::unique_ptr<TSettingsTable>, std::size_t(AdvPage::Count)> m_tables;
+    std::array<bool, std::size_t(AdvPage::Count)> m_shown {};
+    std::unique_ptr<markup::TTagsPageLogic> m_tags;
+    batch::ScriptRunner *m_runner = nullptr;
+    QPlainTextEdit *m_scriptLog = nullptr;
+    QProgressBar *m_scriptBar = nullptr;
+};
+
+// The program's window, made on first use by OpenAdvancedSettingsWindow (null before, and
+// after it went at the end of the event loop or with DestroyAdvancedSettingsWindow).
+TFormVerbariumAdvancedSettings *AdvancedSettingsWindow();
+void DestroyAdvancedSettingsWindow();
+// The slots of the window: open it on a page; a script reported progress (the bar follows
+// when the window exists).
+void OpenAdvancedSettingsWindow(AdvancedPage page, int listsTab);
+void AdvancedSettingsScriptProgress();
+
+} // namespace vb::controller

@@ -1,0 +1,320 @@
+// The advanced settings window, driven offscreen by object names: its pages and captions, the
+// page a command opens, the tags page (table, tag-list loads with their questions and
+// reports) and the script page (collocate-script settings, running and stopping a script).
+
+#include "controller_fixture.h"
+
+#include "batch/script_runner.h"
+#include "controller/controller_dialogs.h"
+#include "controller/later_windows.h"
+#include "controller/ui/advanced_settings.h"
+#include "controller/ui/settings_table.h"
+#include "markup/colour_string_list.h"
+#include "markup/tag_page_logic.h"
+#include "runtime/messages.h"
+#include "runtime/texts.h"
+#include "vbbuf/vbbuf.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vb::controller;
+using namespace vb::runtime;
+using namespace vb::vbbuf;
+
+namespace
+{
+
+class AdvancedSettings : public ::testing::Test
+{
+protected:
+    AdvancedSettings()
+    {
+        saved = ControllerDialogs();
+        ControllerDialogs().askYesNo = [this](const QString &, const QString &text, int) {
+            questions << text;
+            return answer;
+        };
+        ControllerDialogs().report = [this](const QString &, const QString &message,
+                                         const vb::markup::TColourWideStringList &, int) {
+            reports << message;
+        };
+        ControllerDialogs().warn = [this](const QString &, const QString &text) {
+            questions << text;
+        };
+        TAdvancedSettingsHooks hooks;
+        hooks.tellTools = [this](std::uint16_t command) { told << command; };
+        hooks.edit = [this](const QString &file) { edited << file; };
+        window = std::make_unique<TFormVerbariumAdvancedSettings>(hooks);
+    }
+    ~AdvancedSettings() override
+    {
+        window.reset();
+        ControllerDialogs() = saved;
+    }
+
+    QWidget *Control(const char *name)
+    {
+        return window->findChild<QWidget *>(QLatin1String(name));
+    }
+    template <typename T> T *Control(const char *name)
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    // Shows `page` and gives `control` the value, as a user would.
+    void Change(AdvPage page, const char *control, const QVariant &value)
+    {
+        window->pager()->setCurrentIndex(int(page));
+        QWidget *c = Control(control);
+        ASSERT_NE(c, nullptr) << control;
+        SetControlValue(c, value);
+        if (auto *edit = qobject_cast<QLineEdit *>(c))
+            emit edit->editingFinished();
+    }
+    QString WriteFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = world.root() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    vb::test::PrivateWorld world;
+    TControllerDialogs saved;
+    std::unique_ptr<TFormVerbariumAdvancedSettings> window;
+    QStringList questions, reports, edited;
+    QList<std::uint16_t> told;
+    bool answer = true;
+};
+
+} // namespace
+
+TEST_F(AdvancedSettings, PagesCaptionsAndAccessibleNames)
+{
+    const QStringList captions { "Tags && Markup", "Lists", "Index", "Advanced", "Help",
+        "Sound and Video", "Text Dates", "Script", "Characters", "Colours" };
+    QTabWidget *pager = window->pager();
+    ASSERT_EQ(pager->count(), captions.size());
+    for (int i = 0; i < pager->count(); ++i)
+        EXPECT_EQ(pager->tabText(i), captions[i]);
+    auto *advanced = Control<QTabWidget>("PagerAdvancedSet");
+    ASSERT_NE(advanced, nullptr);
+    const QStringList subCaptions { "Restore", "Menus", "UTF8 text handling", "Keyboard input",
+        "Plots, Prompts", "Cache", "Other" };
+    ASSERT_EQ(advanced->count(), subCaptions.size());
+    for (int i = 0; i < advanced->count(); ++i)
+        EXPECT_EQ(advanced->tabText(i), subCaptions[i]);
+
+    // Every control a user works has a name for assistive technology.
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+            || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+            || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QProgressBar *>(w);
+        if (control && !w->objectName().startsWith(QLatin1String("qt_"))
+            && w->parentWidget() && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+            && !qobject_cast<QComboBox *>(w->parentWidget())) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(AdvancedSettings, CommandsOpenTheirPageAndTheSlotMakesTheWindowOnce)
+{
+    const struct {
+        AdvancedPage page;
+        int listsTab;
+        AdvPage shown;
+    } cases[] = {
+        { AdvancedPage::Tags, 0, AdvPage::Tags },
+        { AdvancedPage::Lists, 2, AdvPage::Lists },
+        { AdvancedPage::Index, 0, AdvPage::Index },
+        { AdvancedPage::FileDates, 0, AdvPage::TextDates },
+        { AdvancedPage::Colours, 0, AdvPage::Colours },
+        { AdvancedPage::Advanced, 0, AdvPage::Advanced },
+    };
+    for (const auto &c : cases) {
+        window->OpenOn(c.page, c.listsTab);
+        EXPECT_EQ(window->pager()->currentIndex(), int(c.shown));
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_EQ(Control<QTabWidget>("PagerLists")->currentIndex(), 2);
+
+    // The program's slot (other tests may have emptied the slots, so the function it holds is
+    // called directly).
+    EXPECT_EQ(AdvancedSettingsWindow(), nullptr);
+    OpenAdvancedSettingsWindow(AdvancedPage::Colours, 0);
+    TFormVerbariumAdvancedSettings *made = AdvancedSettingsWindow();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->pager()->currentIndex(), int(AdvPage::Colours));
+    OpenAdvancedSettingsWindow(AdvancedPage::Tags, 0);
+    EXPECT_EQ(AdvancedSettingsWindow(), made);
+    EXPECT_EQ(made->pager()->currentIndex(), int(AdvPage::Tags));
+    DestroyAdvancedSettingsWindow();
+    EXPECT_EQ(AdvancedSettingsWindow(), nullptr);
+}
+
+TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
+{
+    const struct {
+        AdvPage page;
+        const char *control;
+        QVariant value;
+        std::function<bool()> stored;
+    } cases[] = {
+        { AdvPage::Tags, "EditTagsInclude", QStringLiteral("/x/keep.tag"),
+            [] { return GetTagsToIncludeFilename() == QLatin1String("/x/keep.tag"); } },
+        { AdvPage::Tags, "EditTagsExclude", QStringLiteral("/x/cut.tag"),
+            [] { return GetTagsToExcludeFilename() == QLatin1String("/x/cut.tag"); } },
+        { AdvPage::Tags, "EditTagsTranslate", QStringLiteral("/x/ent.tag"),
+            [] { return GetTagsToTranslateFilename() == QLatin1String("/x/ent.tag"); } },
+        { AdvPage::Tags, "CheckShowDescriptions", !GetTagPreferences().show_descriptions,
+            [v = !GetTagPreferences().show_descriptions] {
+                return bool(GetTagPreferences().show_descriptions) == v;
+            } },
+        { AdvPage::Tags, "ComboTagTreatment", 3,
+            [] { return GetTextSettings().tag_treatment == 3; } },
+        { AdvPage::Tags, "EditIgnoreTags", QStringLiteral("<*>,[*]"),
+            [] { return GetIgnoreTags() == QLatin1String("<*>,[*]"); } },
+        { AdvPage::Tags, "SpinIgnoreSpan", 77, [] { return GetIgnoreTagsSpan() == 77; } },
+        { AdvPage::Tags, "EditHeaderEnd", QStringLiteral("</teiHeader>"),
+            [] { return GetEndOfTextHeader() == QLatin1String("</teiHeader>"); } },
+        { AdvPage::Script, "SpinWordMaxLength", 31,
+            [] { return GetCollocateScriptSettings().WordMaxLength == 31; } },
+        { AdvPage::Script, "SpinWordMinLength", 2,
+            [] { return GetCollocateScriptSettings().WordMinLength == 2; } },
+        { AdvPage::Script, "SpinWordMaxFreq", 900,
+            [] { return GetCollocateScriptSettings().WordMaxFreq == 900; } },
+        { AdvPage::Script, "SpinWordMinFreq", 4,
+            [] { return GetCollocateScriptSettings().WordMinFreq == 4; } },
+        { AdvPage::Script, "SpinMaxNFiles", 500,
+            [] { return GetCollocateScriptSettings().MaxNFiles == 500; } },
+        { AdvPage::Script, "SpinMinNFiles", 3,
+            [] { return GetCollocateScriptSettings().MinNFiles == 3; } },
+        { AdvPage::Script, "SpinMaxInTotalCol", 800,
+            [] { return GetCollocateScriptSettings().MaxInTotalCol == 800; } },
+        { AdvPage::Script, "SpinMinInTotalCol", 6,
+            [] { return GetCollocateScriptSettings().MinInTotalCol == 6; } },
+        { AdvPage::Script, "SpinMaxCollocList", 700,
+            [] { return GetCollocateScriptSettings().MaxCollocList == 700; } },
+        { AdvPage::Script, "SpinMinCollocList", 8,
+            [] { return GetCollocateScriptSettings().MinCollocList == 8; } },
+    };
+    for (const auto &c : cases) {
+        told.clear();
+        Change(c.page, c.control, c.value);
+        EXPECT_TRUE(c.stored()) << c.control;
+        EXPECT_TRUE(told.contains(cmd_settings_changed)) << c.control;
+    }
+    // A new window shows what the buffer holds.
+    window = std::make_unique<TFormVerbariumAdvancedSettings>(TAdvancedSettingsHooks {});
+    EXPECT_EQ(ControlValue(Control("EditHeaderEnd")).toString(), QLatin1String("</teiHeader>"));
+    EXPECT_EQ(ControlValue(Control("SpinIgnoreSpan")).toInt(), 77);
+}
+
+TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)
+{
+    SetIgnoreTagsSpan(12);
+    EXPECT_TRUE(window->PageSetUp(AdvPage::Tags));
+    EXPECT_FALSE(window->PageSetUp(AdvPage::Script));
+    told.clear();
+    window->pager()->setCurrentIndex(int(AdvPage::Script));
+    window->pager()->setCurrentIndex(int(AdvPage::Tags));
+    EXPECT_TRUE(window->PageSetUp(AdvPage::Script));
+    EXPECT_TRUE(told.isEmpty()); // filling the controls stores nothing
+}
+
+TEST_F(AdvancedSettings, TagListLoadsAskReportAndClear)
+{
+    // Two tags, and one entry without angle brackets that needs the user's consent.
+    const QString file = WriteFile(QStringLiteral("keep.tag"), "<b>\n</b>\nbold\n");
+    Change(AdvPage::Tags, "EditTagsInclude", file);
+    auto *load = Control<QAbstractButton>("ButtonLoadTagsInclude");
+    const QString loadCaption = load->text();
+
+    answer = true;
+    told.clear();
+    load->click();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QLatin1String("bold")));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QLatin1String("3"))) << reports[0].toStdString();
+    EXPECT_TRUE(load->text().startsWith(QLatin1String("(3) "))) << load->text().toStdString();
+    EXPECT_TRUE(told.contains(cmd_settings_changed));
+    EXPECT_EQ(GetTagsToIncludeFilename(), file);
+
+    // The same button now clears the list.
+    load->click();
+    EXPECT_EQ(load->text(), loadCaption);
+    EXPECT_EQ(window->tagsLogic().List(vb::markup::TagListKind::Keep), nullptr);
+    EXPECT_EQ(reports.size(), 1);
+
+    // Declining drops the entry.
+    answer = false;
+    load->click();
+    EXPECT_TRUE(load->text().startsWith(QLatin1String("(2) "))) << load->text().toStdString();
+
+    Control<QAbstractButton>("ButtonEditTagsInclude")->click();
+    EXPECT_EQ(edited, QStringList { file });
+}
+
+TEST_F(AdvancedSettings, ScriptPageRunsAndRemembersTheScript)
+{
+    QDir(world.root()).mkpath(QStringLiteral("texts"));
+    WriteFile(QStringLiteral("texts/a.txt"), "the cat sat on the mat\n");
+    const QString output = world.root() + QStringLiteral("/out.lst");
+    const QString script = WriteFile(QStringLiteral("script.txt"),
+        QStringLiteral("tallier corpus=\"%1/texts/*.txt\" output=\"%2\"\n")
+            .arg(world.root(), output)
+            .toUtf8());
+    window->pager()->setCurrentIndex(int(AdvPage::Script));
+    Control<QLineEdit>("AdvFileNameEditScript")->setText(script);
+    Control<QAbstractButton>("AdvGlowButtonRunScript")->click();
+
+    EXPECT_FALSE(window->ScriptRunning());
+    EXPECT_TRUE(QFile::exists(output));
+    const QString log = Control<QPlainTextEdit>("MemoScriptResults")->toPlainText();
+    EXPECT_TRUE(log.contains(Msg(Text::VBFinished).toUpper())) << log.toStdString();
+    EXPECT_EQ(Control<QProgressBar>("PCProgressBarScript")->value(), 100);
+    EXPECT_EQ(vb::batch::ReadLastScriptFile(GetUserReadWriteFolder()).trimmed(), script);
+
+    // A new window offers the last script.
+    window = std::make_unique<TFormVerbariumAdvancedSettings>(TAdvancedSettingsHooks {});
+    window->pager()->setCurrentIndex(int(AdvPage::Script));
+    EXPECT_EQ(Control<QLineEdit>("AdvFileNameEditScript")->text(), script);
+}
+
+TEST_F(AdvancedSettings, ScriptStopReachesTheRunningScript)
+{
+    QDir(world.root()).mkpath(QStringLiteral("texts"));
+    WriteFile(QStringLiteral("texts/a.txt"), "the cat sat on the mat\n");
+    QByteArray lines;
+    for (int i = 0; i < 3; ++i)
+        lines += QStringLiteral("tallier corpus=\"%1/texts/*.txt\" output=\"%1/out%2.lst\"\n")
+                     .arg(world.root())
+                     .arg(i)
+                     .toUtf8();
+    const QString script = WriteFile(QStringLiteral("script.txt"), lines);
+    window->pager()->setCurrentIndex(int(AdvPage::Script));
+    Control<QLineEdit>("AdvFileNameEditScript")->setText(script);
+    bool sawRunning = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        sawRunning = window->ScriptRunning();
+        Control<QAbstractButton>("AdvGlowButtonScriptStop")->click();
+    });
+    Control<QAbstractButton>("AdvGlowButtonRunScript")->click();
+    EXPECT_TRUE(sawRunning);
+    const QString log = Control<QPlainTextEdit>("MemoScriptResults")->toPlainText();
+    EXPECT_TRUE(log.contains(Msg(Text::VBStopped))) << log.toStdString();
+    EXPECT_TRUE(Control<QAbstractButton>("AdvGlowButtonRunScript")->isEnabled());
+}
