@@ -189,6 +189,38 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
         { AdvPage::Tags, "SpinIgnoreSpan", 77, [] { return GetIgnoreTagsSpan() == 77; } },
         { AdvPage::Tags, "EditHeaderEnd", QStringLiteral("</teiHeader>"),
             [] { return GetEndOfTextHeader() == QLatin1String("</teiHeader>"); } },
+        { AdvPage::Index, "SpinClusterFrom", 3,
+            [] { return GetWordlistIndexSettings().cluster_from == 3; } },
+        { AdvPage::Index, "SpinClusterTo", 25,
+            [] { return GetWordlistIndexSettings().cluster_to == 25; } },
+        { AdvPage::Index, "SpinIndexMinToShow", 64000,
+            [] { return GetWordlistIndexSettings().min_to_show == 64000; } },
+        { AdvPage::Index, "SpinClusterMinTexts", 9,
+            [] { return GetWordlistIndexSettings().cluster_min_texts == 9; } },
+        { AdvPage::Index, "SpinClusterMinFreq", 11,
+            [] { return GetWordlistIndexSettings().cluster_min_frequency == 11; } },
+        { AdvPage::Index, "SpinMaxFreqPercent", 1.5,
+            [] { return GetWordlistIndexSettings().max_frequency_percent == 1.5; } },
+        { AdvPage::Index, "SpinMaxSecondsPerWord", 120,
+            [] { return GetWordlistIndexSettings().max_seconds_per_word == 120; } },
+        { AdvPage::Index, "CheckOmitPhraseFrames", !GetWordlistIndexSettings().omit_phrase_frames,
+            [v = !GetWordlistIndexSettings().omit_phrase_frames] {
+                return GetWordlistIndexSettings().omit_phrase_frames == v;
+            } },
+        { AdvPage::Index, "CheckSaveOnlyPhraseFrames", true,
+            [] { return GetWordlistIndexSettings().save_only_phrase_frames; } },
+        { AdvPage::Index, "CheckDontSavePhraseFrames", true,
+            [] { return GetWordlistIndexSettings().dont_save_phrase_frames; } },
+        { AdvPage::Index, "CheckOmitDispersion", GetWordlistIndexSettings().dispersion,
+            [v = !GetWordlistIndexSettings().dispersion] {
+                return GetWordlistIndexSettings().dispersion == v; // shown inverted
+            } },
+        { AdvPage::Index, "CheckThoroughConc", GetConcSaveRec().ignore_conc_text_stats,
+            [v = !GetConcSaveRec().ignore_conc_text_stats] {
+                return GetConcSaveRec().ignore_conc_text_stats == v; // shown inverted
+            } },
+        { AdvPage::Index, "ComboCollocateBlocker", 6,
+            [] { return GetConcSaveRec().collocates_stop_at == 6; } },
         { AdvPage::Script, "SpinWordMaxLength", 31,
             [] { return GetCollocateScriptSettings().WordMaxLength == 31; } },
         { AdvPage::Script, "SpinWordMinLength", 2,
@@ -220,6 +252,14 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
     window = std::make_unique<TFormVerbariumAdvancedSettings>(TAdvancedSettingsHooks {});
     EXPECT_EQ(ControlValue(Control("EditHeaderEnd")).toString(), QLatin1String("</teiHeader>"));
     EXPECT_EQ(ControlValue(Control("SpinIgnoreSpan")).toInt(), 77);
+}
+
+TEST_F(AdvancedSettings, IndexFileNamedInAMissingFolderGetsTheFolder)
+{
+    const QString index = world.root() + QStringLiteral("/indexes/new/corpus.types");
+    Change(AdvPage::Index, "EditIndexFile", index);
+    EXPECT_EQ(GetLastUsedFile(23), index);
+    EXPECT_TRUE(QDir(world.root() + QStringLiteral("/indexes/new")).exists());
 }
 
 TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)

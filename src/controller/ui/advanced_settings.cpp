@@ -1,5 +1,6 @@
 #include "controller/ui/advanced_settings.h"
 
+#include "auxiliary/ui/mi_choices_dlg.h"
 #include "batch/script_runner.h"
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
@@ -13,13 +14,16 @@
 #include "runtime/tools.h"
 #include "vbbuf/vbbuf.h"
 
+#include "ui_adv_page_index.h"
 #include "ui_adv_page_script.h"
 #include "ui_adv_page_tags.h"
 #include "ui_advanced_settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -208,7 +212,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     };
     page(AdvPage::Tags, MakeForm<Ui::PageAdvTags>(m_pager));
     page(AdvPage::Lists, ListsForm(m_pager));
-    page(AdvPage::Index, EmptyForm(m_pager, QStringLiteral("FormAdvIndex")));
+    page(AdvPage::Index, MakeForm<Ui::PageAdvIndex>(m_pager));
     m_advancedPager = new QTabWidget(m_pager);
     m_advancedPager->setObjectName(QStringLiteral("PagerAdvancedSet"));
     m_advancedPager->setAccessibleName(QStringLiteral("Advanced pages"));
@@ -227,6 +231,10 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     TagsTable(*tags);
     m_tables[std::size_t(AdvPage::Tags)] = std::move(tags);
     WireTagsPage(m_forms[std::size_t(AdvPage::Tags)]);
+    auto index = std::make_unique<TSettingsTable>();
+    IndexTable(*index);
+    m_tables[std::size_t(AdvPage::Index)] = std::move(index);
+    WireIndexPage(m_forms[std::size_t(AdvPage::Index)]);
     auto script = std::make_unique<TSettingsTable>();
     ScriptTable(*script);
     m_tables[std::size_t(AdvPage::Script)] = std::move(script);
@@ -385,6 +393,75 @@ void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
                     m_hooks.edit(edit->text().trimmed());
             });
     }
+}
+
+// ---- Index page ----
+
+// The kind of last-used file that names the index.
+constexpr int kIndexFileKind = 23;
+
+void TFormVerbariumAdvancedSettings::IndexTable(TSettingsTable &table)
+{
+    using R = TWordlistIndexSettingsRec;
+    table.Rows(GetWordlistIndexSettings, SetWordlistIndexSettings)
+        .Field("SpinClusterFrom", &R::cluster_from)
+        .Field("SpinClusterTo", &R::cluster_to)
+        .Field("SpinIndexMinToShow", &R::min_to_show)
+        .Field("SpinClusterMinTexts", &R::cluster_min_texts)
+        .Field("SpinClusterMinFreq", &R::cluster_min_frequency)
+        .Field("SpinMaxFreqPercent", &R::max_frequency_percent)
+        .Field("SpinMaxSecondsPerWord", &R::max_seconds_per_word)
+        .Field("CheckOmitPhraseFrames", &R::omit_phrase_frames)
+        .Field("CheckSaveOnlyPhraseFrames", &R::save_only_phrase_frames)
+        .Field("CheckDontSavePhraseFrames", &R::dont_save_phrase_frames)
+        .Row(
+            "CheckOmitDispersion", [](const R &r) { return QVariant(!r.dispersion); },
+            [](R &r, const QVariant &v) { r.dispersion = !v.toBool(); });
+    table.Values()
+        .Value(
+            "EditIndexFile", [] { return QVariant(GetLastUsedFile(kIndexFileKind)); },
+            [](const QVariant &v) {
+                const QString file = v.toString().trimmed();
+                // The index goes into its folder, made when missing.
+                if (!file.isEmpty() && QDir::isAbsolutePath(file))
+                    QDir().mkpath(QFileInfo(file).absolutePath());
+                SetLastUsedFile(kIndexFileKind, file);
+            })
+        .Value(
+            "CheckThoroughConc", [] { return QVariant(!GetConcSaveRec().ignore_conc_text_stats); },
+            [](const QVariant &v) { SetConcSaveRecIgnoreConcTextStats(!v.toBool()); })
+        .Value(
+            "ComboCollocateBlocker", [] { return QVariant(int(GetConcSaveRec().collocates_stop_at)); },
+            [](const QVariant &v) { SetConcSaveRecCollocatesStopAt(std::max(0, v.toInt())); });
+}
+
+void TFormVerbariumAdvancedSettings::WireIndexPage(QWidget *form)
+{
+    // The collocate blockers, as the relations dialog lists them.
+    auto *blocker = Child<QComboBox>(form, "ComboCollocateBlocker");
+    blocker->addItem(Msg(Text::VBNoLimits));
+    for (int i = 0; i < 5; ++i)
+        blocker->addItem(Msg(Text::VBStopAtXBreak));
+    blocker->addItem(Msg(Text::VBStopAtEndOfText));
+    auto *edit = Child<QLineEdit>(form, "EditIndexFile");
+    connect(Child<QAbstractButton>(form, "ButtonBrowseIndex"), &QAbstractButton::clicked, this,
+        [this, edit] {
+            const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Index"),
+                edit->text(),
+                QStringLiteral("Tallier index files (*.types *.tokens);;All files (*)"));
+            if (!file.isEmpty()) {
+                edit->setText(file);
+                emit edit->editingFinished();
+            }
+        });
+    connect(Child<QAbstractButton>(form, "ButtonRelationships"), &QAbstractButton::clicked, this,
+        [this] {
+            auxiliary::TFormMIChoices dialog(auxiliary::TFormMIChoices::Hooks::Default(), this);
+            dialog.setObjectName(QStringLiteral("FormMIChoices"));
+            dialog.SetTool(0);
+            dialog.TellWhetherSelection(false);
+            dialog.exec();
+        });
 }
 
 // ---- Script page ----

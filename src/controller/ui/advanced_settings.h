@@ -98,6 +98,8 @@ private:
     void WireTagsPage(QWidget *form);
     void WireScriptPage(QWidget *form);
     void TagsTable(TSettingsTable &table);
+    void IndexTable(TSettingsTable &table);
+    void WireIndexPage(QWidget *form);
     void ScriptTable(TSettingsTable &table);
     void AfterScriptSetUp();
     void SetScriptPosition(int position);
