@@ -134,12 +134,25 @@ QString V(const batch::ScriptCommand &cmd, batch::ScriptParameter p)
     return cmd.values[size_t(p)];
 }
 
-// Whether a command runs in parts: a word list or dazazevance of texts of its own, saved as
-// one result.
+// Whether a command asks for statistics of its own (statistics="…" and the like): such a
+// command runs on rank 0 alone, with the single-process runner that applies them.
+bool AsksStatistics(const batch::ScriptCommand &cmd)
+{
+    const auto &st = cmd.statistics;
+    return st.keyness || st.association || st.dispersion || st.simpleMathsK || st.pCorrection ||
+           !st.problems.isEmpty();
+}
+
+// Whether a command runs in parts: a word list, index or dazazevance of texts of its own,
+// saved as one result. Word lists with the dispersion columns that need every text's counts
+// in one place (DP, ARF) run on rank 0 alone.
 bool Splits(int tool, bool index, const batch::ScriptCommand &cmd)
 {
     using namespace batch;
-    if (cmd.oneAtATime || V(cmd, kCorpus).isEmpty() || V(cmd, kOutput).isEmpty())
+    if (cmd.oneAtATime || V(cmd, kCorpus).isEmpty() || V(cmd, kOutput).isEmpty() || AsksStatistics(cmd))
+        return false;
+    if (tool == 0 && !index &&
+        (EngineSettingsFromBuffer(0).wordlist.extraColumns & engine::stats::kAllDispersionExtras))
         return false;
     if (tool == 0)
         return V(cmd, kCollocates).isEmpty() && !(index && cmd.movingWindow);
@@ -284,7 +297,7 @@ bool DistributedScriptRunner::RunLine(const QString &line)
         const QString rest = line.mid(index ? indexed.size() : name.size());
         const batch::ScriptCommand cmd = batch::ParseScriptParameters(rest);
         const bool collocates = t == 0 && !index && !V(cmd, batch::kCollocates).isEmpty() &&
-                                !V(cmd, batch::kOutput).isEmpty();
+                                !V(cmd, batch::kOutput).isEmpty() && !AsksStatistics(cmd);
         if (collocates && RunCollocatesInParts(cmd)) {
             // done in parts
         } else if (!collocates && Splits(t, index, cmd)) {
@@ -296,7 +309,7 @@ bool DistributedScriptRunner::RunLine(const QString &line)
                 RunWordListInParts(cmd);
         } else {
             const bool readsTexts = !V(cmd, batch::kCorpus).isEmpty() || !V(cmd, batch::kCollocates).isEmpty();
-            if (t <= 1 && readsTexts && m_world.Size() > 1)
+            if (t <= 1 && (readsTexts || AsksStatistics(cmd)) && m_world.Size() > 1)
                 m_aloneNote = QStringLiteral("\tthis command runs on rank 0 alone");
             m_runner.ParseScriptCommand(index, rest, t);
             m_aloneNote.clear();

@@ -90,6 +90,8 @@ QString LayOut(const QString &dir, const QString &corpus)
                   "tallier-index corpus=\"%1/*.txt\" output=\"results/gen_index.tokens\" clusters=\"2\"\n"
                   "tallier-index filename=\"results/gen_index.tokens\" compute_moving_window=\"true\"\n"
                   "tallier collocates of \"results/gen.lst\" output=\"results/gen_collocates.txt\"\n"
+                  "tallier corpus=\"%1/*.txt\" output=\"results/gen_dp.txt\" TXT_format=\"true\" statistics=\"dp, arf\"\n"
+                  "contexa corpus=\"%1/*.txt\" node=\"riverbank\" output=\"results/gen_mi2.txt\" TXT_format=\"true\" statistics=\"mi2\"\n"
                   "contexa corpus=\"%1/*.txt\" node=\"riverbank/well-known\" output=\"results/gen_rw.txt\" TXT_format=\"true\"\n"
                   "salient tallier=\"results/english.lst\" refcorpus=\"results/gen.lst\" output=\"results/english_vs_gen.txt\" TXT_format=\"true\"\n")
                   .arg(corpus)
