@@ -11,6 +11,7 @@
 #include "controller/ui/settings_table.h"
 #include "markup/colour_string_list.h"
 #include "markup/tag_page_logic.h"
+#include "runtime/colours.h"
 #include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "vbbuf/vbbuf.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,6 +36,12 @@ using namespace vb::vbbuf;
 
 namespace
 {
+
+// The index of a named colour in the colour boxes.
+int Named(const char *name)
+{
+    return NamedColourNames().indexOf(QString::fromLatin1(name).toLower());
+}
 
 class AdvancedSettings : public ::testing::Test
 {
@@ -221,6 +229,44 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
             } },
         { AdvPage::Index, "ComboCollocateBlocker", 6,
             [] { return GetConcSaveRec().collocates_stop_at == 6; } },
+        { AdvPage::Colours, "ComboEdgeColour", Named("Red"),
+            [] { return GetRulerPlotWordCloudFeatures().margins == NameToWebColour("Red"); } },
+        { AdvPage::Colours, "ComboPlotColour", Named("Blue"),
+            [] { return GetRulerPlotWordCloudFeatures().plot_marks == NameToWebColour("Blue"); } },
+        { AdvPage::Colours, "ComboRulerColour", Named("Green"),
+            [] { return GetRulerPlotWordCloudFeatures().ruler_marks == NameToWebColour("Green"); } },
+        { AdvPage::Colours, "ComboCloudShapes", Named("Orange"),
+            [] {
+                return GetRulerPlotWordCloudFeatures().wordcloud_shapes == NameToWebColour("Orange");
+            } },
+        { AdvPage::Colours, "ComboCloudWindow", Named("Ivory"),
+            [] {
+                return GetRulerPlotWordCloudFeatures().wordcloud_window == NameToWebColour("Ivory");
+            } },
+        { AdvPage::Colours, "ComboGridMatched", Named("Yellow"),
+            [] { return GetRulerPlotWordCloudFeatures().matched == NameToWebColour("Yellow"); } },
+        { AdvPage::Colours, "ComboGridJoined", Named("Purple"),
+            [] { return GetRulerPlotWordCloudFeatures().joined == NameToWebColour("Purple"); } },
+        { AdvPage::Colours, "ComboGridMarkedHead", Named("Navy"),
+            [] { return GetRulerPlotWordCloudFeatures().marked_head == NameToWebColour("Navy"); } },
+        { AdvPage::Colours, "ComboGridMarkedMember", Named("Teal"),
+            [] {
+                return GetRulerPlotWordCloudFeatures().marked_member == NameToWebColour("Teal");
+            } },
+        { AdvPage::Colours, "SpinRulerDivisions", 12,
+            [] { return GetRulerPlotWordCloudFeatures().ruler_divisions == 12; } },
+        { AdvPage::Colours, "CheckCloudFrequency",
+            !GetRulerPlotWordCloudFeatures().wordcloud_frequency_coloured,
+            [v = !GetRulerPlotWordCloudFeatures().wordcloud_frequency_coloured] {
+                return GetRulerPlotWordCloudFeatures().wordcloud_frequency_coloured == v;
+            } },
+        { AdvPage::Colours, "CheckCloudFilled",
+            !GetRulerPlotWordCloudFeatures().wordcloud_background_filled,
+            [v = !GetRulerPlotWordCloudFeatures().wordcloud_background_filled] {
+                return GetRulerPlotWordCloudFeatures().wordcloud_background_filled == v;
+            } },
+        { AdvPage::Colours, "ComboCloudShape", 1,
+            [] { return GetRulerPlotWordCloudFeatures().wordcloud_shape == 2; } },
         { AdvPage::Script, "SpinWordMaxLength", 31,
             [] { return GetCollocateScriptSettings().WordMaxLength == 31; } },
         { AdvPage::Script, "SpinWordMinLength", 2,
@@ -260,6 +306,27 @@ TEST_F(AdvancedSettings, IndexFileNamedInAMissingFolderGetsTheFolder)
     Change(AdvPage::Index, "EditIndexFile", index);
     EXPECT_EQ(GetLastUsedFile(23), index);
     EXPECT_TRUE(QDir(world.root() + QStringLiteral("/indexes/new")).exists());
+}
+
+TEST_F(AdvancedSettings, PercentageColourBoxEditsTheChosenBand)
+{
+    window->pager()->setCurrentIndex(int(AdvPage::Colours));
+    const TPercentColourRangesRec before = GetPercentColourRanges();
+    Control<QRadioButton>("RadioPercent2")->click();
+    // The box shows the colour of a value inside the band.
+    EXPECT_EQ(ControlValue(Control("ComboPercentColour")).toInt(),
+        NamedColourNames().indexOf(ColourToName(GetAPercentageColour(80))));
+    told.clear();
+    Change(AdvPage::Colours, "ComboPercentColour", Named("Magenta"));
+    const TPercentColourRangesRec after = GetPercentColourRanges();
+    EXPECT_EQ(after.band[2], NameToWebColour("Magenta"));
+    for (int band : { 0, 1, 3 })
+        EXPECT_EQ(after.band[band], before.band[band]) << band;
+    EXPECT_EQ(GetAPercentageColour(80), NameToWebColour("Magenta"));
+    EXPECT_TRUE(told.contains(cmd_settings_changed));
+    // The band's caption is written in its colour.
+    EXPECT_EQ(Control<QRadioButton>("RadioPercent2")->palette().color(QPalette::WindowText),
+        ColourToQColor(NameToWebColour("Magenta")));
 }
 
 TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)

@@ -8,12 +8,15 @@
 #include "engine/library.h"
 #include "markup/tag_page_logic.h"
 #include "platform/process_start.h"
+#include "runtime/colours.h"
 #include "runtime/globals.h"
 #include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
+#include "settings/settings_walk.h"
 #include "vbbuf/vbbuf.h"
 
+#include "ui_adv_page_colours.h"
 #include "ui_adv_page_index.h"
 #include "ui_adv_page_script.h"
 #include "ui_adv_page_tags.h"
@@ -29,7 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
+#include <QRandomGenerator>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -225,7 +231,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     page(AdvPage::TextDates, EmptyForm(m_pager, QStringLiteral("FormAdvTextDates")));
     page(AdvPage::Script, MakeForm<Ui::PageAdvScript>(m_pager));
     page(AdvPage::Characters, EmptyForm(m_pager, QStringLiteral("FormAdvCharacters")));
-    page(AdvPage::Colours, EmptyForm(m_pager, QStringLiteral("FormAdvColours")));
+    page(AdvPage::Colours, MakeForm<Ui::PageAdvColours>(m_pager));
 
     auto tags = std::make_unique<TSettingsTable>();
     TagsTable(*tags);
@@ -235,6 +241,10 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     IndexTable(*index);
     m_tables[std::size_t(AdvPage::Index)] = std::move(index);
     WireIndexPage(m_forms[std::size_t(AdvPage::Index)]);
+    auto colours = std::make_unique<TSettingsTable>();
+    ColoursTable(*colours);
+    m_tables[std::size_t(AdvPage::Colours)] = std::move(colours);
+    WireColoursPage(m_forms[std::size_t(AdvPage::Colours)]);
     auto script = std::make_unique<TSettingsTable>();
     ScriptTable(*script);
     m_tables[std::size_t(AdvPage::Script)] = std::move(script);
@@ -316,6 +326,8 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
         table->Load(m_forms[std::size_t(page)]);
     if (page == AdvPage::Script)
         AfterScriptSetUp();
+    if (page == AdvPage::Colours)
+        ShowColourSamples();
     Global_BusySetting_Components = busy;
 }
 
@@ -327,6 +339,8 @@ void TFormVerbariumAdvancedSettings::StorePage(AdvPage page)
     if (!table)
         return;
     table->Store(m_forms[std::size_t(page)]);
+    if (page == AdvPage::Colours)
+        ShowColourSamples();
     if (m_hooks.tellTools)
         m_hooks.tellTools(cmd_settings_changed);
     // What the buffer refused shows as stored.
@@ -397,8 +411,11 @@ void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
 
 // ---- Index page ----
 
+namespace
+{
 // The kind of last-used file that names the index.
 constexpr int kIndexFileKind = 23;
+} // namespace
 
 void TFormVerbariumAdvancedSettings::IndexTable(TSettingsTable &table)
 {
@@ -462,6 +479,170 @@ void TFormVerbariumAdvancedSettings::WireIndexPage(QWidget *form)
             dialog.TellWhetherSelection(false);
             dialog.exec();
         });
+}
+
+// ---- Colours page ----
+
+namespace
+{
+
+// A value inside each percentage band, whose colour the band shows.
+constexpr int kBandValue[4] = { 10, 40, 80, 90 };
+
+// The index of a colour among the named colours shown by the colour boxes; -1 for a colour
+// without a name (kept as it is).
+int NamedColourIndex(Colour colour)
+{
+    return NamedColourNames().indexOf(ColourToName(colour));
+}
+
+Colour NamedColourAt(const QVariant &index, Colour current)
+{
+    const QStringList names = NamedColourNames();
+    const int i = index.toInt();
+    return i >= 0 && i < names.size() ? NameToWebColour(names[i], current) : current;
+}
+
+// The ruler sample: random plot marks, the ruler's divisions and the two edges, drawn as the
+// plots draw them.
+class RulerSample : public QWidget
+{
+public:
+    explicit RulerSample(QWidget *holder)
+        : QWidget(holder)
+    {
+        setObjectName(QStringLiteral("RulerSamplePicture"));
+        setAccessibleName(QStringLiteral("Ruler sample"));
+        setMinimumSize(200, 24);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TRulerPlotWordCloudFeaturesRec f = GetRulerPlotWordCloudFeatures();
+        const auto colour = [](Colour c, QColor fallback) {
+            return c == kColourUnset ? fallback : ColourToQColor(c);
+        };
+        QPainter painter(this);
+        const Colour base = GetWordHandling4Colour(0, 1);
+        painter.fillRect(rect(), colour(base, Qt::white));
+        const int w = width();
+        painter.setPen(QPen(colour(f.plot_marks, Qt::black), 1));
+        for (int i = 0; i < 7; ++i) {
+            const int x = QRandomGenerator::global()->bounded(std::max(1, w - 7 + 1));
+            if (x >= 3)
+                painter.drawLine(x, 0, x, height());
+        }
+        const int n = std::max(2, int(f.ruler_divisions));
+        painter.setPen(QPen(colour(f.ruler_marks, Qt::darkGray), 1));
+        for (int k = 1; k < n; ++k) {
+            const int x = int(std::lround(double(k) * w / n));
+            painter.drawLine(x, 0, x, height());
+        }
+        painter.setPen(QPen(colour(f.margins, Qt::black), 2));
+        painter.drawLine(3, 0, 3, height());
+        painter.drawLine(w - 3, 0, w - 3, height());
+    }
+};
+
+} // namespace
+
+void TFormVerbariumAdvancedSettings::ColoursTable(TSettingsTable &table)
+{
+    using F = TRulerPlotWordCloudFeaturesRec;
+    const auto colourRow = [](Colour F::*field) {
+        return std::pair<TRecordRows<F>::Read, TRecordRows<F>::Write> {
+            [field](const F &r) { return QVariant(NamedColourIndex(r.*field)); },
+            [field](F &r, const QVariant &v) { r.*field = NamedColourAt(v, r.*field); }
+        };
+    };
+    auto &rows = table.Rows(GetRulerPlotWordCloudFeatures, SetRulerPlotWordCloudFeatures);
+    const std::pair<const char *, Colour F::*> colours[] = {
+        { "ComboEdgeColour", &F::margins },
+        { "ComboPlotColour", &F::plot_marks },
+        { "ComboRulerColour", &F::ruler_marks },
+        { "ComboCloudShapes", &F::wordcloud_shapes },
+        { "ComboCloudWindow", &F::wordcloud_window },
+        { "ComboGridMatched", &F::matched },
+        { "ComboGridJoined", &F::joined },
+        { "ComboGridMarkedHead", &F::marked_head },
+        { "ComboGridMarkedMember", &F::marked_member },
+    };
+    for (const auto &[control, field] : colours) {
+        auto [read, write] = colourRow(field);
+        rows.Row(control, read, write);
+    }
+    rows.Field("SpinRulerDivisions", &F::ruler_divisions, TRange { 2, 200, 1 })
+        .Field("CheckCloudFrequency", &F::wordcloud_frequency_coloured)
+        .Field("CheckCloudFilled", &F::wordcloud_background_filled)
+        .Row(
+            "ComboCloudShape", [](const F &r) { return QVariant(std::max(0, r.wordcloud_shape - 1)); },
+            [](F &r, const QVariant &v) { r.wordcloud_shape = std::uint8_t(std::max(0, v.toInt()) + 1); });
+    // The percentage colour box edits the band chosen above it.
+    table.Values().Value(
+        "ComboPercentColour",
+        [this] { return QVariant(NamedColourIndex(GetAPercentageColour(kBandValue[m_band]))); },
+        [this](const QVariant &v) {
+            TPercentColourRangesRec ranges = GetPercentColourRanges();
+            const Colour shown = GetAPercentageColour(kBandValue[m_band]);
+            const Colour chosen = NamedColourAt(v, shown);
+            if (chosen != shown) {
+                ranges.band[m_band] = chosen;
+                SetPercentColourRanges(ranges);
+            }
+        });
+}
+
+void TFormVerbariumAdvancedSettings::WireColoursPage(QWidget *form)
+{
+    const QStringList names = NamedColourNames();
+    for (QComboBox *box : form->findChildren<QComboBox *>()) {
+        if (box->objectName() == QLatin1String("ComboCloudShape"))
+            continue;
+        for (const QString &name : names) {
+            QPixmap swatch(16, 16);
+            swatch.fill(ColourToQColor(NameToWebColour(name)));
+            box->addItem(QIcon(swatch), name);
+        }
+    }
+    auto *shape = Child<QComboBox>(form, "ComboCloudShape");
+    const QStringList shapes = settings::WordCloudShapeNames();
+    if (!shapes.isEmpty()) {
+        shape->clear();
+        shape->addItems(shapes);
+    }
+    m_rulerSample = new RulerSample(Child<QWidget>(form, "RulerSample"));
+    for (int band = 0; band < 4; ++band) {
+        auto *radio = Child<QRadioButton>(form, ("RadioPercent" + std::to_string(band)).c_str());
+        radio->setChecked(band == 0);
+        connect(radio, &QAbstractButton::clicked, this, [this, band] { ChoosePercentBand(band); });
+    }
+}
+
+void TFormVerbariumAdvancedSettings::ChoosePercentBand(int band)
+{
+    m_band = std::clamp(band, 0, 3);
+    const bool busy = std::exchange(Global_BusySetting_Components, true);
+    auto *box = Child<QWidget>(m_forms[std::size_t(AdvPage::Colours)], "ComboPercentColour");
+    SetControlValue(box, NamedColourIndex(GetAPercentageColour(kBandValue[m_band])));
+    Global_BusySetting_Components = busy;
+}
+
+void TFormVerbariumAdvancedSettings::ShowColourSamples()
+{
+    QWidget *form = m_forms[std::size_t(AdvPage::Colours)];
+    for (int band = 0; band < 4; ++band) {
+        auto *radio = Child<QRadioButton>(form, ("RadioPercent" + std::to_string(band)).c_str());
+        QPalette palette = radio->palette();
+        palette.setColor(QPalette::WindowText, ColourToQColor(GetAPercentageColour(kBandValue[band])));
+        palette.setColor(QPalette::ButtonText, ColourToQColor(GetAPercentageColour(kBandValue[band])));
+        radio->setPalette(palette);
+    }
+    if (m_rulerSample)
+        m_rulerSample->update();
 }
 
 // ---- Script page ----

@@ -85,6 +85,8 @@ public:
     bool ScriptRunning() const { return m_runner != nullptr; }
     // The shared progress pair moved (command 5640).
     void ScriptProgressReported();
+    // Colours page: the percentage band (0 to 3) the percentage colour box edits.
+    void ChoosePercentBand(int band);
 
 private:
     struct Page;
@@ -100,6 +102,9 @@ private:
     void TagsTable(TSettingsTable &table);
     void IndexTable(TSettingsTable &table);
     void WireIndexPage(QWidget *form);
+    void ColoursTable(TSettingsTable &table);
+    void WireColoursPage(QWidget *form);
+    void ShowColourSamples();
     void ScriptTable(TSettingsTable &table);
     void AfterScriptSetUp();
     void SetScriptPosition(int position);
@@ -115,6 +120,8 @@ private:
     batch::ScriptRunner *m_runner = nullptr;
     QPlainTextEdit *m_scriptLog = nullptr;
     QProgressBar *m_scriptBar = nullptr;
+    QWidget *m_rulerSample = nullptr;
+    int m_band = 0; // the percentage band the colour box edits
 };
 
 // The program's window, made on first use by OpenAdvancedSettingsWindow (null before, and
