@@ -267,6 +267,80 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
             } },
         { AdvPage::Colours, "ComboCloudShape", 1,
             [] { return GetRulerPlotWordCloudFeatures().wordcloud_shape == 2; } },
+        { AdvPage::TextDates, "CheckComputeTimelines", !GetCarryoutProcedureTagBoolean(58),
+            [v = !GetCarryoutProcedureTagBoolean(58)] {
+                return GetCarryoutProcedureTagBoolean(58) == v;
+            } },
+        { AdvPage::TextDates, "CheckRoundDates", !GetTimeLinePlotBaseRounding(),
+            [v = !GetTimeLinePlotBaseRounding()] { return GetTimeLinePlotBaseRounding() == v; } },
+        { AdvPage::TextDates, "ComboDelicacy", 3, [] { return GetTimeLinePlotBase() == 3; } },
+        { AdvPage::Advanced, "CheckAskToSave", !GetAskWhetherToSaveModifiedData(),
+            [v = !GetAskWhetherToSaveModifiedData()] {
+                return GetAskWhetherToSaveModifiedData() == v;
+            } },
+        { AdvPage::Advanced, "CheckAskToSaveRunConc", !GetAskWhetherToSaveRunConcData(),
+            [v = !GetAskWhetherToSaveRunConcData()] { return GetAskWhetherToSaveRunConcData() == v; } },
+        { AdvPage::Advanced, "CheckRequirePrecomposed", !GetTextSettings().require_precomposed,
+            [v = !GetTextSettings().require_precomposed] {
+                return GetTextSettings().require_precomposed == v;
+            } },
+        { AdvPage::Advanced, "CheckSaveTextFileData", !GetPostProcessSaveFilenames(),
+            [v = !GetPostProcessSaveFilenames()] { return GetPostProcessSaveFilenames() == v; } },
+        { AdvPage::Advanced, "CheckAutoSave", !GetAutoSave(),
+            [v = !GetAutoSave()] { return GetAutoSave() == v; } },
+        { AdvPage::Advanced, "SpinAutoSaveMinutes", 17, [] { return GetAutoSaveMinutes() == 17; } },
+        { AdvPage::Advanced, "CheckUNCChecking", !GetUNCNetworkFilesChecking(),
+            [v = !GetUNCNetworkFilesChecking()] { return GetUNCNetworkFilesChecking() == v; } },
+        { AdvPage::Advanced, "SpinContextLength", 150,
+            [] { return GetPlotSettings().context_length == 150; } },
+        { AdvPage::Advanced, "CheckComputeContexts", !GetPlotSettings().include_contexts,
+            [v = !GetPlotSettings().include_contexts] {
+                return GetPlotSettings().include_contexts == v;
+            } },
+        { AdvPage::Advanced, "CheckUniformPlot", !GetPlotSettings().uniform,
+            [v = !GetPlotSettings().uniform] { return GetPlotSettings().uniform == v; } },
+        { AdvPage::Advanced, "CheckHoverContexts", !GetPlotSettings().hover,
+            [v = !GetPlotSettings().hover] { return GetPlotSettings().hover == v; } },
+        { AdvPage::Advanced, "SpinMaxEntries", 6000,
+            [] { return GetPlotSettings().max_contexts == 6000; } },
+        { AdvPage::Advanced, "SpinMaxGrammarWords", 40,
+            [] { return GetMovingWindowSettings().max_grammar_words == 40; } },
+        { AdvPage::Advanced, "SpinWindowSize", 2000,
+            [] { return GetMovingWindowSettings().window_size == 2000; } },
+        { AdvPage::Advanced, "SpinLowFreqFilter", 4,
+            [] { return GetMovingWindowSettings().low_frequency_filter == 4; } },
+        { AdvPage::Advanced, "SpinProcessingRuns", 20,
+            [] { return GetMovingWindowSettings().processing_runs == 20; } },
+        { AdvPage::Advanced, "EditTempZipFolder", world.root() + QStringLiteral("/zip"),
+            [this] { return GetTempZipFolder() == world.root() + QStringLiteral("/zip"); } },
+        { AdvPage::Advanced, "EditUserDll", QStringLiteral("/x/filter.so"),
+            [] { return GetUserDLLFileName() == QLatin1String("/x/filter.so"); } },
+        { AdvPage::Advanced, "CheckFilterContexa", !GetUseUserFilter(1),
+            [v = !GetUseUserFilter(1)] { return GetUseUserFilter(1) == v; } },
+        { AdvPage::Advanced, "CheckFilterTallier", !GetUseUserFilter(0),
+            [v = !GetUseUserFilter(0)] { return GetUseUserFilter(0) == v; } },
+        { AdvPage::Advanced, "CheckFilterSalient", !GetUseUserFilter(2),
+            [v = !GetUseUserFilter(2)] { return GetUseUserFilter(2) == v; } },
+        { AdvPage::Advanced, "CheckClipPicture", !GetClipboardSettings().picture,
+            [v = !GetClipboardSettings().picture] { return GetClipboardSettings().picture == v; } },
+        { AdvPage::Advanced, "CheckClipEditable", !GetClipboardSettings().editable_text,
+            [v = !GetClipboardSettings().editable_text] {
+                return GetClipboardSettings().editable_text == v;
+            } },
+        { AdvPage::Advanced, "CheckClipNumberColumn", !GetClipboardSettings().number_column,
+            [v = !GetClipboardSettings().number_column] {
+                return GetClipboardSettings().number_column == v;
+            } },
+        { AdvPage::Advanced, "CheckClipHeadingRow", !GetClipboardSettings().heading_row,
+            [v = !GetClipboardSettings().heading_row] {
+                return GetClipboardSettings().heading_row == v;
+            } },
+        { AdvPage::Advanced, "SpinClipCharacters", 250,
+            [] { return GetConcCharactersForTextOnly() == 250; } },
+        { AdvPage::Advanced, "ComboPercentColumns", 2, // "per million words"
+            [] { return GetDisplayWordsPerMillion() == 4; } },
+        { AdvPage::Advanced, "ComboPercentColumns", 0, // "per 100 words"
+            [] { return GetDisplayWordsPerMillion() == 2; } },
         { AdvPage::Script, "SpinWordMaxLength", 31,
             [] { return GetCollocateScriptSettings().WordMaxLength == 31; } },
         { AdvPage::Script, "SpinWordMinLength", 2,

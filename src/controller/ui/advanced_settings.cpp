@@ -10,6 +10,7 @@
 #include "platform/process_start.h"
 #include "runtime/colours.h"
 #include "runtime/globals.h"
+#include "runtime/julian.h"
 #include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
@@ -18,8 +19,11 @@
 
 #include "ui_adv_page_colours.h"
 #include "ui_adv_page_index.h"
+#include "ui_adv_page_other.h"
+#include "ui_adv_page_plots_prompts.h"
 #include "ui_adv_page_script.h"
 #include "ui_adv_page_tags.h"
+#include "ui_adv_page_text_dates.h"
 #include "ui_advanced_settings.h"
 
 #include <QAbstractButton>
@@ -222,13 +226,21 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     m_advancedPager = new QTabWidget(m_pager);
     m_advancedPager->setObjectName(QStringLiteral("PagerAdvancedSet"));
     m_advancedPager->setAccessibleName(QStringLiteral("Advanced pages"));
-    for (const PageInfo &sub : kSubPages)
-        AddPage(m_advancedPager, sub.objectName, QLatin1String(sub.caption), sub.helpContext,
-            EmptyForm(m_advancedPager, QStringLiteral("Form") + QLatin1String(sub.objectName)));
+    for (std::size_t i = 0; i < std::size(kSubPages); ++i) {
+        const PageInfo &sub = kSubPages[i];
+        QWidget *form = nullptr;
+        if (AdvSubPage(i) == AdvSubPage::PlotsPrompts)
+            form = MakeForm<Ui::PageAdvPlotsPrompts>(m_advancedPager);
+        else if (AdvSubPage(i) == AdvSubPage::Other)
+            form = MakeForm<Ui::PageAdvOther>(m_advancedPager);
+        else
+            form = EmptyForm(m_advancedPager, QStringLiteral("Form") + QLatin1String(sub.objectName));
+        AddPage(m_advancedPager, sub.objectName, QLatin1String(sub.caption), sub.helpContext, form);
+    }
     page(AdvPage::Advanced, m_advancedPager);
     page(AdvPage::Help, EmptyForm(m_pager, QStringLiteral("FormAdvHelp")));
     page(AdvPage::Media, EmptyForm(m_pager, QStringLiteral("FormAdvMedia")));
-    page(AdvPage::TextDates, EmptyForm(m_pager, QStringLiteral("FormAdvTextDates")));
+    page(AdvPage::TextDates, MakeForm<Ui::PageAdvTextDates>(m_pager));
     page(AdvPage::Script, MakeForm<Ui::PageAdvScript>(m_pager));
     page(AdvPage::Characters, EmptyForm(m_pager, QStringLiteral("FormAdvCharacters")));
     page(AdvPage::Colours, MakeForm<Ui::PageAdvColours>(m_pager));
@@ -241,6 +253,13 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     IndexTable(*index);
     m_tables[std::size_t(AdvPage::Index)] = std::move(index);
     WireIndexPage(m_forms[std::size_t(AdvPage::Index)]);
+    auto advanced = std::make_unique<TSettingsTable>();
+    AdvancedTable(*advanced);
+    m_tables[std::size_t(AdvPage::Advanced)] = std::move(advanced);
+    auto dates = std::make_unique<TSettingsTable>();
+    TextDatesTable(*dates);
+    m_tables[std::size_t(AdvPage::TextDates)] = std::move(dates);
+    WireTextDatesPage(m_forms[std::size_t(AdvPage::TextDates)]);
     auto colours = std::make_unique<TSettingsTable>();
     ColoursTable(*colours);
     m_tables[std::size_t(AdvPage::Colours)] = std::move(colours);
@@ -478,6 +497,122 @@ void TFormVerbariumAdvancedSettings::WireIndexPage(QWidget *form)
             dialog.SetTool(0);
             dialog.TellWhetherSelection(false);
             dialog.exec();
+        });
+}
+
+// ---- Advanced pages ----
+
+namespace
+{
+// The tool of each user-filter box.
+constexpr std::pair<const char *, int> kFilterBoxes[] = {
+    { "CheckFilterContexa", 1 }, { "CheckFilterTallier", 0 }, { "CheckFilterSalient", 2 }
+};
+} // namespace
+
+void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
+{
+    using P = TPlotSettingsRec;
+    table.Rows(GetPlotSettings, SetPlotSettings)
+        .Field("SpinContextLength", &P::context_length)
+        .Field("CheckComputeContexts", &P::include_contexts)
+        .Field("CheckUniformPlot", &P::uniform)
+        .Field("CheckHoverContexts", &P::hover)
+        .Field("SpinMaxEntries", &P::max_contexts);
+    using M = TMovingWindowSettingsRec;
+    table.Rows(GetMovingWindowSettings, SetMovingWindowSettings)
+        .Field("SpinMaxGrammarWords", &M::max_grammar_words)
+        .Field("SpinWindowSize", &M::window_size)
+        .Field("SpinLowFreqFilter", &M::low_frequency_filter)
+        .Field("SpinProcessingRuns", &M::processing_runs);
+    using C = TClipboardSettingsRec;
+    table.Rows(GetClipboardSettings, SetClipboardSettings)
+        .Field("CheckClipPicture", &C::picture)
+        .Field("CheckClipEditable", &C::editable_text)
+        .Field("CheckClipNumberColumn", &C::number_column)
+        .Field("CheckClipHeadingRow", &C::heading_row);
+    using T = TTextSettingsRec;
+    table.Rows(GetTextSettings, SetTextSettings)
+        .Field("CheckRequirePrecomposed", &T::require_precomposed);
+    auto &values = table.Values();
+    values
+        .Value(
+            "CheckAskToSave", [] { return QVariant(GetAskWhetherToSaveModifiedData()); },
+            [](const QVariant &v) { SetAskWhetherToSaveModifiedData(v.toBool()); })
+        .Value(
+            "CheckAskToSaveRunConc", [] { return QVariant(GetAskWhetherToSaveRunConcData()); },
+            [](const QVariant &v) { SetAskWhetherToSaveRunConcData(v.toBool()); })
+        .Value(
+            "CheckSaveTextFileData", [] { return QVariant(GetPostProcessSaveFilenames()); },
+            [](const QVariant &v) { SetPostProcessSaveFilenames(v.toBool()); })
+        .Value(
+            "CheckAutoSave", [] { return QVariant(GetAutoSave()); },
+            [](const QVariant &v) { SetAutoSave(v.toBool()); })
+        .Value(
+            "SpinAutoSaveMinutes", [] { return QVariant(GetAutoSaveMinutes()); },
+            [](const QVariant &v) { SetAutoSaveMinutes(v.toInt()); })
+        .Value(
+            "CheckUNCChecking", [] { return QVariant(GetUNCNetworkFilesChecking()); },
+            [](const QVariant &v) { SetUNCNetworkFilesChecking(v.toBool()); })
+        .Value(
+            "EditTempZipFolder", [] { return QVariant(GetTempZipFolder()); },
+            [](const QVariant &v) { SetTempZipFolder(v.toString().trimmed()); })
+        .Value(
+            "EditUserDll", [] { return QVariant(GetUserDLLFileName()); },
+            [](const QVariant &v) { SetUserDLLFileName(v.toString().trimmed()); })
+        .Value(
+            "SpinClipCharacters", [] { return QVariant(GetConcCharactersForTextOnly()); },
+            [](const QVariant &v) { SetConcCharactersForTextOnly(v.toInt()); })
+        .Value(
+            "ComboPercentColumns",
+            [] { return QVariant(std::clamp(GetDisplayWordsPerMillion() - 2, 0, 2)); },
+            [](const QVariant &v) { SetDisplayWordsPerMillion(std::clamp(v.toInt(), 0, 2) + 2); });
+    for (const auto &[control, tool] : kFilterBoxes)
+        values.Value(
+            control, [tool] { return QVariant(GetUseUserFilter(tool)); },
+            [tool](const QVariant &v) { SetUseUserFilter(tool, v.toBool()); });
+}
+
+// ---- Text dates page ----
+
+namespace
+{
+// "Compute timelines" is this procedure flag.
+constexpr int kComputeTimelinesFlag = 58;
+} // namespace
+
+void TFormVerbariumAdvancedSettings::TextDatesTable(TSettingsTable &table)
+{
+    table.Values()
+        .Value(
+            "CheckComputeTimelines",
+            [] { return QVariant(GetCarryoutProcedureTagBoolean(kComputeTimelinesFlag)); },
+            [](const QVariant &v) {
+                SetCarryoutProcedureTagBoolean(kComputeTimelinesFlag, v.toBool());
+            })
+        .Value(
+            "CheckRoundDates", [] { return QVariant(GetTimeLinePlotBaseRounding()); },
+            [](const QVariant &v) { SetTimeLinePlotBaseRounding(v.toBool()); })
+        .Value(
+            "ComboDelicacy",
+            [this] {
+                auto *box = Child<QComboBox>(m_forms[std::size_t(AdvPage::TextDates)], "ComboDelicacy");
+                return QVariant(std::min(box->count() - 1, GetTimeLinePlotBase()));
+            },
+            [](const QVariant &v) { SetTimeLinePlotBase(std::max(0, v.toInt())); });
+}
+
+void TFormVerbariumAdvancedSettings::WireTextDatesPage(QWidget *form)
+{
+    // The time-line bases 0 to 11 without 9 and 11, as the date window lists them.
+    auto *delicacy = Child<QComboBox>(form, "ComboDelicacy");
+    for (int base = 0; base <= 11; ++base)
+        if (base != 9 && base != 11)
+            delicacy->addItem(TimeLinePlotbaseStr(base));
+    connect(Child<QAbstractButton>(form, "ButtonShowFileChooser"), &QAbstractButton::clicked,
+        this, [] {
+            if (LaterWindows().chooseTextsCommand)
+                LaterWindows().chooseTextsCommand(cmd_choose_texts);
         });
 }
 

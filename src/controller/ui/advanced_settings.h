@@ -102,6 +102,9 @@ private:
     void TagsTable(TSettingsTable &table);
     void IndexTable(TSettingsTable &table);
     void WireIndexPage(QWidget *form);
+    void AdvancedTable(TSettingsTable &table);
+    void TextDatesTable(TSettingsTable &table);
+    void WireTextDatesPage(QWidget *form);
     void ColoursTable(TSettingsTable &table);
     void WireColoursPage(QWidget *form);
     void ShowColourSamples();
