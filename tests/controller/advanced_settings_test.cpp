@@ -20,6 +20,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -341,6 +342,27 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
             [] { return GetDisplayWordsPerMillion() == 4; } },
         { AdvPage::Advanced, "ComboPercentColumns", 0, // "per 100 words"
             [] { return GetDisplayWordsPerMillion() == 2; } },
+        { AdvPage::Advanced, "CheckUseProxy", true, [] { return GetProxySettings().use_proxy; } },
+        { AdvPage::Advanced, "EditProxyServer", QStringLiteral("  proxy.example.org "),
+            [] {
+                return FromFixed(GetProxySettings().server) == QLatin1String("proxy.example.org");
+            } },
+        { AdvPage::Advanced, "SpinProxyPort", 8080,
+            [] { return FromFixed(GetProxySettings().port) == QLatin1String("8080"); } },
+        { AdvPage::Advanced, "EditProxyUser", QStringLiteral(" reader "),
+            [] { return FromFixed(GetProxySettings().username) == QLatin1String("reader"); } },
+        { AdvPage::Advanced, "EditProxyPassword", QStringLiteral("p w"),
+            [] { return FromFixed(GetProxySettings().password) == QLatin1String("p w"); } },
+        { AdvPage::Advanced, "CheckConvert0", !(GetConvertTextFileOptions() & 1),
+            [v = !(GetConvertTextFileOptions() & 1)] {
+                return bool(GetConvertTextFileOptions() & 1) == v;
+            } },
+        { AdvPage::Advanced, "CheckConvert4", !(GetConvertTextFileOptions() & 16),
+            [v = !(GetConvertTextFileOptions() & 16)] {
+                return bool(GetConvertTextFileOptions() & 16) == v;
+            } },
+        { AdvPage::Help, "RadioHelpWeb", true, [] { return GetVBHelpAccessMode() == 1; } },
+        { AdvPage::Help, "RadioHelpLocal", true, [] { return GetVBHelpAccessMode() == 0; } },
         { AdvPage::Script, "SpinWordMaxLength", 31,
             [] { return GetCollocateScriptSettings().WordMaxLength == 31; } },
         { AdvPage::Script, "SpinWordMinLength", 2,
@@ -401,6 +423,34 @@ TEST_F(AdvancedSettings, PercentageColourBoxEditsTheChosenBand)
     // The band's caption is written in its colour.
     EXPECT_EQ(Control<QRadioButton>("RadioPercent2")->palette().color(QPalette::WindowText),
         ColourToQColor(NameToWebColour("Magenta")));
+}
+
+TEST_F(AdvancedSettings, ProxyPasswordIsNotShownInTheClear)
+{
+    EXPECT_EQ(Control<QLineEdit>("EditProxyPassword")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(AdvancedSettings, LoggingStartsInTheShownFileClearedOnRequest)
+{
+    window->pager()->setCurrentIndex(int(AdvPage::Help));
+    const QString file = Control<QLineEdit>("EditLogFile")->text();
+    EXPECT_EQ(QFileInfo(file).fileName(), QLatin1String("verbarium_log.txt"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an old line\n");
+    }
+    answer = true;
+    Change(AdvPage::Help, "CheckLogging", true);
+    EXPECT_TRUE(GetLogging());
+    EXPECT_EQ(GetTheLogFileName(), file);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(file)) << questions[0].toStdString();
+    const QString shown = Control<QPlainTextEdit>("MemoLog")->toPlainText();
+    EXPECT_FALSE(shown.contains(QLatin1String("an old line")));
+    EXPECT_FALSE(shown.isEmpty()); // the new section
+    Change(AdvPage::Help, "CheckLogging", false);
+    EXPECT_FALSE(GetLogging());
 }
 
 TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)

@@ -11,19 +11,23 @@
 #include "runtime/colours.h"
 #include "runtime/globals.h"
 #include "runtime/julian.h"
+#include "runtime/logging.h"
 #include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_walk.h"
 #include "vbbuf/vbbuf.h"
 
+#include "ui_adv_page_cache.h"
 #include "ui_adv_page_colours.h"
+#include "ui_adv_page_help.h"
 #include "ui_adv_page_index.h"
 #include "ui_adv_page_other.h"
 #include "ui_adv_page_plots_prompts.h"
 #include "ui_adv_page_script.h"
 #include "ui_adv_page_tags.h"
 #include "ui_adv_page_text_dates.h"
+#include "ui_adv_page_utf8.h"
 #include "ui_advanced_settings.h"
 
 #include <QAbstractButton>
@@ -229,7 +233,11 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     for (std::size_t i = 0; i < std::size(kSubPages); ++i) {
         const PageInfo &sub = kSubPages[i];
         QWidget *form = nullptr;
-        if (AdvSubPage(i) == AdvSubPage::PlotsPrompts)
+        if (AdvSubPage(i) == AdvSubPage::Utf8)
+            form = MakeForm<Ui::PageAdvUtf8>(m_advancedPager);
+        else if (AdvSubPage(i) == AdvSubPage::Cache)
+            form = MakeForm<Ui::PageAdvCache>(m_advancedPager);
+        else if (AdvSubPage(i) == AdvSubPage::PlotsPrompts)
             form = MakeForm<Ui::PageAdvPlotsPrompts>(m_advancedPager);
         else if (AdvSubPage(i) == AdvSubPage::Other)
             form = MakeForm<Ui::PageAdvOther>(m_advancedPager);
@@ -238,7 +246,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
         AddPage(m_advancedPager, sub.objectName, QLatin1String(sub.caption), sub.helpContext, form);
     }
     page(AdvPage::Advanced, m_advancedPager);
-    page(AdvPage::Help, EmptyForm(m_pager, QStringLiteral("FormAdvHelp")));
+    page(AdvPage::Help, MakeForm<Ui::PageAdvHelp>(m_pager));
     page(AdvPage::Media, EmptyForm(m_pager, QStringLiteral("FormAdvMedia")));
     page(AdvPage::TextDates, MakeForm<Ui::PageAdvTextDates>(m_pager));
     page(AdvPage::Script, MakeForm<Ui::PageAdvScript>(m_pager));
@@ -256,6 +264,10 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     auto advanced = std::make_unique<TSettingsTable>();
     AdvancedTable(*advanced);
     m_tables[std::size_t(AdvPage::Advanced)] = std::move(advanced);
+    auto help = std::make_unique<TSettingsTable>();
+    HelpTable(*help);
+    m_tables[std::size_t(AdvPage::Help)] = std::move(help);
+    WireHelpPage(m_forms[std::size_t(AdvPage::Help)]);
     auto dates = std::make_unique<TSettingsTable>();
     TextDatesTable(*dates);
     m_tables[std::size_t(AdvPage::TextDates)] = std::move(dates);
@@ -347,6 +359,8 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
         AfterScriptSetUp();
     if (page == AdvPage::Colours)
         ShowColourSamples();
+    if (page == AdvPage::Help)
+        RefreshLog();
     Global_BusySetting_Components = busy;
 }
 
@@ -534,6 +548,26 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
     using T = TTextSettingsRec;
     table.Rows(GetTextSettings, SetTextSettings)
         .Field("CheckRequirePrecomposed", &T::require_precomposed);
+    using X = TProxySettingsRec;
+    table.Rows(GetProxySettings, SetProxySettings)
+        .Row(
+            "CheckUseProxy",
+            [](const X &r) { return QVariant(r.use_proxy || !FromFixed(r.server).isEmpty()); },
+            [](X &r, const QVariant &v) { r.use_proxy = v.toBool(); })
+        .Row(
+            "EditProxyServer", [](const X &r) { return QVariant(FromFixed(r.server)); },
+            [](X &r, const QVariant &v) { CopyToFixed(r.server, v.toString().trimmed().left(260)); })
+        .Row(
+            "SpinProxyPort", [](const X &r) { return QVariant(FromFixed(r.port).toInt()); },
+            [](X &r, const QVariant &v) {
+                CopyToFixed(r.port, v.toInt() > 0 ? QString::number(v.toInt()) : QString());
+            })
+        .Row(
+            "EditProxyUser", [](const X &r) { return QVariant(FromFixed(r.username)); },
+            [](X &r, const QVariant &v) { CopyToFixed(r.username, v.toString().trimmed().left(80)); })
+        .Row(
+            "EditProxyPassword", [](const X &r) { return QVariant(FromFixed(r.password)); },
+            [](X &r, const QVariant &v) { CopyToFixed(r.password, v.toString().left(80)); });
     auto &values = table.Values();
     values
         .Value(
@@ -567,10 +601,85 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
             "ComboPercentColumns",
             [] { return QVariant(std::clamp(GetDisplayWordsPerMillion() - 2, 0, 2)); },
             [](const QVariant &v) { SetDisplayWordsPerMillion(std::clamp(v.toInt(), 0, 2) + 2); });
+    // One bit of the text-conversion options per box, in order.
+    static const char *const kConvertBoxes[] = { "CheckConvert0", "CheckConvert1", "CheckConvert2",
+        "CheckConvert3", "CheckConvert4", "CheckConvert5" };
+    for (int bit = 0; bit < 6; ++bit)
+        values.Value(
+            kConvertBoxes[bit],
+            [bit] { return QVariant(bool(GetConvertTextFileOptions() & (1u << bit))); },
+            [bit](const QVariant &v) {
+                const std::uint8_t bits = GetConvertTextFileOptions();
+                SetConvertTextFileOptions(
+                    v.toBool() ? std::uint8_t(bits | (1u << bit)) : std::uint8_t(bits & ~(1u << bit)));
+            });
     for (const auto &[control, tool] : kFilterBoxes)
         values.Value(
             control, [tool] { return QVariant(GetUseUserFilter(tool)); },
             [tool](const QVariant &v) { SetUseUserFilter(tool, v.toBool()); });
+}
+
+// ---- Help page ----
+
+QString TFormVerbariumAdvancedSettings::LogFileShown()
+{
+    const QString stored = GetTheLogFileName();
+    if (!stored.isEmpty())
+        return QFileInfo(stored).absoluteFilePath();
+    return QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("verbarium_log.txt"));
+}
+
+void TFormVerbariumAdvancedSettings::StartLogging()
+{
+    const QString file = LogFileShown();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    runtime::SetLogFilename(file);
+    SetTheLogFileName(file);
+    if (QFileInfo::exists(file)) {
+        const auto &ask = ControllerDialogs().askYesNo;
+        if (ask && ask(QString(), Msgf(Text::ClearLogFile, file), 6200))
+            ClearLogFileContents();
+    }
+    runtime::SetLogging(true);
+    StartNewLogSection();
+    AddToLogFile(QCoreApplication::arguments().join(QLatin1Char(' ')));
+}
+
+void TFormVerbariumAdvancedSettings::HelpTable(TSettingsTable &table)
+{
+    table.Values()
+        .Value(
+            "EditLogFile", [] { return QVariant(LogFileShown()); }, [](const QVariant &) {})
+        .Value(
+            "CheckLogging", [] { return QVariant(vbbuf::GetLogging()); },
+            [this](const QVariant &v) {
+                vbbuf::SetLogging(v.toBool());
+                if (v.toBool())
+                    StartLogging();
+                else
+                    runtime::SetLogging(false);
+                RefreshLog();
+            })
+        .Value(
+            "RadioHelpWeb", [] { return QVariant(GetVBHelpAccessMode() == 1); },
+            [](const QVariant &v) { SetVBHelpAccessMode(v.toBool() ? 1 : 0); })
+        .Value(
+            "RadioHelpLocal", [] { return QVariant(GetVBHelpAccessMode() != 1); },
+            [](const QVariant &v) { SetVBHelpAccessMode(v.toBool() ? 0 : 1); });
+}
+
+void TFormVerbariumAdvancedSettings::WireHelpPage(QWidget *form)
+{
+    connect(Child<QAbstractButton>(form, "ButtonRefreshLog"), &QAbstractButton::clicked, this,
+        [this] { RefreshLog(); });
+}
+
+void TFormVerbariumAdvancedSettings::RefreshLog()
+{
+    QWidget *form = m_forms[std::size_t(AdvPage::Help)];
+    QFile file(Child<QLineEdit>(form, "EditLogFile")->text());
+    Child<QPlainTextEdit>(form, "MemoLog")
+        ->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
 }
 
 // ---- Text dates page ----

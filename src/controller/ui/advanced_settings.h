@@ -104,6 +104,12 @@ private:
     void WireIndexPage(QWidget *form);
     void AdvancedTable(TSettingsTable &table);
     void TextDatesTable(TSettingsTable &table);
+    void HelpTable(TSettingsTable &table);
+    void WireHelpPage(QWidget *form);
+    void RefreshLog();
+    void StartLogging();
+    // The stored log file (its long form), or verbarium_log.txt in the user's folder.
+    static QString LogFileShown();
     void WireTextDatesPage(QWidget *form);
     void ColoursTable(TSettingsTable &table);
     void WireColoursPage(QWidget *form);
