@@ -14,6 +14,7 @@
 #include "runtime/colours.h"
 #include "runtime/messages.h"
 #include "runtime/texts.h"
+#include "settings/settings_file.h"
 #include "vbbuf/vbbuf.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,14 @@ protected:
         ControllerDialogs().warn = [this](const QString &, const QString &text) {
             questions << text;
         };
+        ControllerDialogs().confirm = [this](const QString &text, int) {
+            questions << text;
+            return answer ? DialogAnswer::Yes : DialogAnswer::No;
+        };
+        ControllerDialogs().notice = [this](const QString &text) { notices << text; };
+        SetUserReadWriteFolder(world.root() + QStringLiteral("/docs"));
         TAdvancedSettingsHooks hooks;
+        hooks.restart = [this] { ++restarts; };
         hooks.tellTools = [this](std::uint16_t command) { told << command; };
         hooks.edit = [this](const QString &file) { edited << file; };
         window = std::make_unique<TFormVerbariumAdvancedSettings>(hooks);
@@ -102,7 +110,8 @@ protected:
     vb::test::PrivateWorld world;
     TControllerDialogs saved;
     std::unique_ptr<TFormVerbariumAdvancedSettings> window;
-    QStringList questions, reports, edited;
+    QStringList questions, reports, edited, notices;
+    int restarts = 0;
     QList<std::uint16_t> told;
     bool answer = true;
 };
@@ -451,6 +460,49 @@ TEST_F(AdvancedSettings, LoggingStartsInTheShownFileClearedOnRequest)
     EXPECT_FALSE(shown.isEmpty()); // the new section
     Change(AdvPage::Help, "CheckLogging", false);
     EXPECT_FALSE(GetLogging());
+}
+
+TEST_F(AdvancedSettings, RestoreButtonsDeleteOnlyTheirFiles)
+{
+    const QString docs = GetUserReadWriteFolder();
+    for (const char *name :
+        { "a.VBDontTellMeAgain", "b.VBDontTellMeAgain", "tallier customised.dat", "keep.txt" })
+        WriteFile(QStringLiteral("docs/") + QLatin1String(name), "x");
+    const struct {
+        const char *button;
+        int deleted;
+        const char *gone;
+    } cases[] = {
+        { "ButtonResetWarnings", 2, "a.VBDontTellMeAgain" },
+        { "ButtonResetWarnings", 0, "b.VBDontTellMeAgain" },
+        { "ButtonRemoveLayouts", 1, "tallier customised.dat" },
+    };
+    for (const auto &c : cases) {
+        notices.clear();
+        Control<QAbstractButton>(c.button)->click();
+        EXPECT_EQ(notices, QStringList { Msgf(Text::NFilesDeleted, c.deleted) }) << c.button;
+        EXPECT_FALSE(QFile::exists(docs + QLatin1Char('/') + QLatin1String(c.gone)));
+    }
+    EXPECT_TRUE(QFile::exists(docs + QStringLiteral("/keep.txt")));
+}
+
+TEST_F(AdvancedSettings, RestoringFactoryDefaultsResetsWritesAndRestarts)
+{
+    SetIgnoreTagsSpan(4321);
+    const QString iniFile = vb::settings::IniFileName(GetUserReadWriteFolder());
+
+    answer = false;
+    Control<QAbstractButton>("ButtonRestoreDefaults")->click();
+    EXPECT_EQ(GetIgnoreTagsSpan(), 4321);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(QFile::exists(iniFile));
+
+    answer = true;
+    Control<QAbstractButton>("ButtonRestoreDefaults")->click();
+    EXPECT_NE(GetIgnoreTagsSpan(), 4321);
+    EXPECT_TRUE(QFile::exists(iniFile));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(notices.size(), 2);
 }
 
 TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)

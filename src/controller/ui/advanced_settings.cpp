@@ -15,6 +15,8 @@
 #include "runtime/messages.h"
 #include "runtime/texts.h"
 #include "runtime/tools.h"
+#include "settings/settings_file.h"
+#include "settings/settings_persistence.h"
 #include "settings/settings_walk.h"
 #include "vbbuf/vbbuf.h"
 
@@ -24,6 +26,7 @@
 #include "ui_adv_page_index.h"
 #include "ui_adv_page_other.h"
 #include "ui_adv_page_plots_prompts.h"
+#include "ui_adv_page_restore.h"
 #include "ui_adv_page_script.h"
 #include "ui_adv_page_tags.h"
 #include "ui_adv_page_text_dates.h"
@@ -41,6 +44,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -174,6 +178,15 @@ TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
                 ToolWindows().List(tool).TellAllToolWindows(command);
     };
     hooks.edit = [](const QString &file) { platform::TryToEdit(file); };
+    hooks.restart = [] {
+        // The new start waits in its hand-over until this instance has gone, then runs alone.
+        if (auto *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
+                QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+            });
+            QCoreApplication::quit();
+        }
+    };
     return hooks;
 }
 
@@ -233,7 +246,9 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     for (std::size_t i = 0; i < std::size(kSubPages); ++i) {
         const PageInfo &sub = kSubPages[i];
         QWidget *form = nullptr;
-        if (AdvSubPage(i) == AdvSubPage::Utf8)
+        if (AdvSubPage(i) == AdvSubPage::Restore)
+            form = MakeForm<Ui::PageAdvRestore>(m_advancedPager);
+        else if (AdvSubPage(i) == AdvSubPage::Utf8)
             form = MakeForm<Ui::PageAdvUtf8>(m_advancedPager);
         else if (AdvSubPage(i) == AdvSubPage::Cache)
             form = MakeForm<Ui::PageAdvCache>(m_advancedPager);
@@ -264,6 +279,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     auto advanced = std::make_unique<TSettingsTable>();
     AdvancedTable(*advanced);
     m_tables[std::size_t(AdvPage::Advanced)] = std::move(advanced);
+    WireRestorePage(m_advancedPager);
     auto help = std::make_unique<TSettingsTable>();
     HelpTable(*help);
     m_tables[std::size_t(AdvPage::Help)] = std::move(help);
@@ -617,6 +633,83 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
         values.Value(
             control, [tool] { return QVariant(GetUseUserFilter(tool)); },
             [tool](const QVariant &v) { SetUseUserFilter(tool, v.toBool()); });
+}
+
+// ---- Restore page ----
+
+namespace
+{
+
+bool Confirmed(const QString &what, int helpContext)
+{
+    const auto &confirm = ControllerDialogs().confirm;
+    return confirm && confirm(Msgf(Text::OKToDoX, what), helpContext) == DialogAnswer::Yes;
+}
+
+void Notice(const QString &text)
+{
+    if (ControllerDialogs().notice)
+        ControllerDialogs().notice(text);
+}
+
+// Deletes the files of the user's folder matching `pattern`; the number deleted.
+int DeleteUserFiles(const QString &pattern)
+{
+    QDir folder(GetUserReadWriteFolder());
+    int deleted = 0;
+    for (const QString &name : folder.entryList({ pattern }, QDir::Files | QDir::Hidden))
+        if (folder.remove(name))
+            ++deleted;
+    return deleted;
+}
+
+} // namespace
+
+void TFormVerbariumAdvancedSettings::WireRestorePage(QWidget *pager)
+{
+    const auto button = [pager](const char *name) { return Child<QAbstractButton>(pager, name); };
+    connect(button("ButtonRestoreDefaults"), &QAbstractButton::clicked, this,
+        [this] { RestoreFactoryDefaults(); });
+    connect(button("ButtonResetWarnings"), &QAbstractButton::clicked, this, [] {
+        Notice(Msgf(Text::NFilesDeleted, DeleteUserFiles(QStringLiteral("*.VBDontTellMeAgain"))));
+    });
+    connect(button("ButtonRemoveLayouts"), &QAbstractButton::clicked, this, [] {
+        Notice(Msgf(Text::NFilesDeleted, DeleteUserFiles(QStringLiteral("* customised.dat"))));
+    });
+    connect(button("ButtonRestoreColours"), &QAbstractButton::clicked, this, [this] {
+        if (!Confirmed(QStringLiteral("restore the default colours"), 1260))
+            return;
+        ResetToDefaultColours();
+        ReloadShownPages();
+        if (m_hooks.tellTools)
+            m_hooks.tellTools(cmd_settings_changed);
+    });
+}
+
+bool TFormVerbariumAdvancedSettings::RestoreFactoryDefaults()
+{
+    if (!Confirmed(Msg(Text::VBRestoreFactoryDefaults), 1380))
+        return false;
+    SetAllDefaults();
+    const QString folder = GetUserReadWriteFolder();
+    if (folder.isEmpty())
+        return false;
+    settings::WriteSettingsFolderInfo(folder);
+    const QString file = settings::IniFileName(folder);
+    if (!settings::ReadWriteIni(file, false))
+        return false;
+    Notice(Msgf(Text::SavedOK, Msgf(Text::VBDefaultsFile, file)));
+    Notice(Msg(Text::ClosingAndRestarting));
+    if (m_hooks.restart)
+        m_hooks.restart();
+    return true;
+}
+
+void TFormVerbariumAdvancedSettings::ReloadShownPages()
+{
+    for (std::size_t i = 0; i < m_shown.size(); ++i)
+        if (m_shown[i])
+            SetUpPage(AdvPage(i));
 }
 
 // ---- Help page ----

@@ -56,6 +56,8 @@ struct TAdvancedSettingsHooks {
     std::function<void(std::uint16_t command)> tellTools;
     // Opens a file for editing (the tag files, the script).
     std::function<void(const QString &file)> edit;
+    // Ends the program and starts it again (after the defaults were restored and written).
+    std::function<void()> restart;
 
     // Tells the tools through the program's registry of tool windows; edits with the desktop's
     // editor.
@@ -85,6 +87,9 @@ public:
     bool ScriptRunning() const { return m_runner != nullptr; }
     // The shared progress pair moved (command 5640).
     void ScriptProgressReported();
+    // Restore page: asks, resets every setting, writes the settings file and restarts; false
+    // when declined or the file could not be written.
+    bool RestoreFactoryDefaults();
     // Colours page: the percentage band (0 to 3) the percentage colour box edits.
     void ChoosePercentBand(int band);
 
@@ -105,6 +110,8 @@ private:
     void AdvancedTable(TSettingsTable &table);
     void TextDatesTable(TSettingsTable &table);
     void HelpTable(TSettingsTable &table);
+    void WireRestorePage(QWidget *pager);
+    void ReloadShownPages();
     void WireHelpPage(QWidget *form);
     void RefreshLog();
     void StartLogging();
