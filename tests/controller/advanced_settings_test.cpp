@@ -10,6 +10,7 @@
 #include "controller/ui/advanced_settings.h"
 #include "controller/ui/settings_table.h"
 #include "markup/colour_string_list.h"
+#include "markup/custom_tags.h"
 #include "markup/tag_page_logic.h"
 #include "runtime/colours.h"
 #include "runtime/messages.h"
@@ -70,6 +71,7 @@ protected:
         SetUserReadWriteFolder(world.root() + QStringLiteral("/docs"));
         TAdvancedSettingsHooks hooks;
         hooks.restart = [this] { ++restarts; };
+        hooks.postToController = [this](std::uint16_t command) { posted << command; };
         hooks.tellTools = [this](std::uint16_t command) { told << command; };
         hooks.edit = [this](const QString &file) { edited << file; };
         window = std::make_unique<TFormVerbariumAdvancedSettings>(hooks);
@@ -112,7 +114,7 @@ protected:
     std::unique_ptr<TFormVerbariumAdvancedSettings> window;
     QStringList questions, reports, edited, notices;
     int restarts = 0;
-    QList<std::uint16_t> told;
+    QList<std::uint16_t> told, posted;
     bool answer = true;
 };
 
@@ -503,6 +505,48 @@ TEST_F(AdvancedSettings, RestoringFactoryDefaultsResetsWritesAndRestarts)
     EXPECT_TRUE(QFile::exists(iniFile));
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(notices.size(), 2);
+}
+
+TEST_F(AdvancedSettings, DefaultCustomTagSetLoadsItsFilesWithoutReports)
+{
+    const QString docs = GetUserReadWriteFolder();
+    WriteFile(QStringLiteral("docs/news.tag"), "<head>\n</head>\n");
+    vb::markup::TCustomTagList sets(docs);
+    vb::markup::TCustomTagArray other {}, news {};
+    other[vb::markup::tct_name] = QStringLiteral("Other");
+    other[vb::markup::tct_default] = vb::markup::CustomTagNoWord();
+    news[vb::markup::tct_name] = QStringLiteral("News");
+    news[vb::markup::tct_default] = vb::markup::CustomTagYesWord();
+    news[vb::markup::tct_tag_file] = QStringLiteral("news.tag");
+    news[vb::markup::tct_ignore_string] = QStringLiteral("[*]");
+    news[vb::markup::tct_header_string] = QStringLiteral("</header>");
+    sets.Add(other);
+    sets.Add(news);
+    ASSERT_TRUE(sets.SavedToText());
+
+    reports.clear();
+    window = std::make_unique<TFormVerbariumAdvancedSettings>([this] {
+        TAdvancedSettingsHooks hooks;
+        hooks.postToController = [this](std::uint16_t command) { posted << command; };
+        return hooks;
+    }());
+    auto *box = Control<QComboBox>("ComboCustomSettings");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), QLatin1String("News"));
+    EXPECT_TRUE(reports.isEmpty()); // loaded by the set: no report
+    EXPECT_TRUE(Control<QAbstractButton>("ButtonLoadTagsInclude")->text().startsWith(
+        QLatin1String("(2) ")));
+    EXPECT_EQ(GetTagsToIncludeFilename(), docs + QStringLiteral("/news.tag"));
+    EXPECT_EQ(Control<QLineEdit>("EditTagsInclude")->text(), docs + QStringLiteral("/news.tag"));
+    EXPECT_EQ(GetIgnoreTags(), QLatin1String("[*]"));
+    EXPECT_EQ(GetEndOfTextHeader(), QLatin1String("</header>"));
+    EXPECT_TRUE(GetCustomLanguageTagsLoaded());
+    EXPECT_TRUE(posted.contains(cmd_refresh_custom_tags));
+
+    // Choosing the other set clears the list it loaded.
+    window->ApplyCustomTagSet(0);
+    EXPECT_EQ(window->tagsLogic().List(vb::markup::TagListKind::Keep), nullptr);
+    EXPECT_TRUE(GetTagsToIncludeFilename().isEmpty());
 }
 
 TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)

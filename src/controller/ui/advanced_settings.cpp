@@ -8,6 +8,7 @@
 #include "engine/library.h"
 #include "markup/tag_page_logic.h"
 #include "platform/process_start.h"
+#include "platform/window_messages.h"
 #include "runtime/colours.h"
 #include "runtime/globals.h"
 #include "runtime/julian.h"
@@ -178,6 +179,11 @@ TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
                 ToolWindows().List(tool).TellAllToolWindows(command);
     };
     hooks.edit = [](const QString &file) { platform::TryToEdit(file); };
+    hooks.postToController = [](std::uint16_t command) {
+        if (mini_global_own_HWnd != 0)
+            platform::PostWindowMessage(mini_global_own_HWnd, msg_command,
+                MakeCommandWParam(command, tool_controller), tool_controller);
+    };
     hooks.restart = [] {
         // The new start waits in its hand-over until this instance has gone, then runs alone.
         if (auto *app = QCoreApplication::instance()) {
@@ -216,7 +222,12 @@ TFormVerbariumAdvancedSettings::TFormVerbariumAdvancedSettings(
     env.showHeaderString = [this](const QString &text) {
         Child<QLineEdit>(m_forms[0], "EditHeaderEnd")->setText(text);
     };
-    env.storeTagsPage = [this] { StorePage(AdvPage::Tags); };
+    // Applying a set stores the page as its last step, also while the page is being set up.
+    env.storeTagsPage = [this] { StorePage(AdvPage::Tags, true); };
+    env.postCustomTagsApplied = [this] {
+        if (m_hooks.postToController)
+            m_hooks.postToController(cmd_refresh_custom_tags);
+    };
     m_tags = std::make_unique<markup::TTagsPageLogic>(std::move(env));
 
     BuildPages();
@@ -373,6 +384,8 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
         table->Load(m_forms[std::size_t(page)]);
     if (page == AdvPage::Script)
         AfterScriptSetUp();
+    if (page == AdvPage::Tags)
+        AfterTagsSetUp();
     if (page == AdvPage::Colours)
         ShowColourSamples();
     if (page == AdvPage::Help)
@@ -380,9 +393,9 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
     Global_BusySetting_Components = busy;
 }
 
-void TFormVerbariumAdvancedSettings::StorePage(AdvPage page)
+void TFormVerbariumAdvancedSettings::StorePage(AdvPage page, bool evenWhileFilling)
 {
-    if (Global_BusySetting_Components)
+    if (Global_BusySetting_Components && !evenWhileFilling)
         return;
     auto &table = m_tables[std::size_t(page)];
     if (!table)
@@ -435,6 +448,8 @@ void TFormVerbariumAdvancedSettings::TagsTable(TSettingsTable &table)
 
 void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
 {
+    connect(Child<QComboBox>(form, "ComboCustomSettings"), &QComboBox::activated, this,
+        [this](int item) { ApplyCustomTagSet(item); });
     for (const TagGroup &group : kTagGroups) {
         auto *edit = Child<QLineEdit>(form, group.edit);
         auto *load = Child<QAbstractButton>(form, group.load);
@@ -455,6 +470,43 @@ void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
                 if (m_hooks.edit && !edit->text().trimmed().isEmpty())
                     m_hooks.edit(edit->text().trimmed());
             });
+    }
+}
+
+void TFormVerbariumAdvancedSettings::FillCustomTagSets()
+{
+    auto *box = Child<QComboBox>(m_forms[std::size_t(AdvPage::Tags)], "ComboCustomSettings");
+    const QSignalBlocker block(box);
+    box->clear();
+    m_customItems = markup::CustomTagComboContent(markup::ProgramCustomTagList());
+    box->addItems(m_customItems.names);
+    box->setCurrentIndex(m_customItems.ItemOf(markup::ProgramCustomTagList().defaultIndex));
+}
+
+void TFormVerbariumAdvancedSettings::ApplyCustomTagSet(int item)
+{
+    if (item < 0 || item >= int(m_customItems.listIndex.size()))
+        return;
+    const int index = m_customItems.listIndex[std::size_t(item)];
+    m_tags->ApplyCustomTagSet(markup::ProgramCustomTagList().Set(index), GetUserReadWriteFolder());
+    for (const TagGroup &group : kTagGroups)
+        Child<QAbstractButton>(m_forms[0], group.load)->setText(m_tags->Caption(group.kind));
+}
+
+void TFormVerbariumAdvancedSettings::AfterTagsSetUp()
+{
+    markup::TCustomTagList &sets = markup::ProgramCustomTagList();
+    sets.setUserFolder(GetUserReadWriteFolder());
+    sets.onReadFailure = [](const QString &text) {
+        if (ControllerDialogs().warn)
+            ControllerDialogs().warn(QString(), text);
+    };
+    const int defaultIndex = sets.DefaultOfNLoadedCustomTagSets();
+    SetCustomLanguageTagsLoaded(false);
+    FillCustomTagSets();
+    if (defaultIndex >= 0 && m_customItems.ItemOf(defaultIndex) >= 0) {
+        ApplyCustomTagSet(m_customItems.ItemOf(defaultIndex));
+        SetCustomLanguageTagsLoaded(true);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "controller/later_windows.h"
 #include "controller/ui/settings_table.h"
+#include "markup/tag_page_logic.h"
 
 #include <QWidget>
 
@@ -23,11 +24,6 @@ class QProgressBar;
 namespace vb::batch
 {
 class ScriptRunner;
-}
-
-namespace vb::markup
-{
-class TTagsPageLogic;
 }
 
 namespace vb::controller
@@ -56,6 +52,8 @@ struct TAdvancedSettingsHooks {
     std::function<void(std::uint16_t command)> tellTools;
     // Opens a file for editing (the tag files, the script).
     std::function<void(const QString &file)> edit;
+    // Posts a command to the Controller's own main window (562: custom tags applied).
+    std::function<void(std::uint16_t command)> postToController;
     // Ends the program and starts it again (after the defaults were restored and written).
     std::function<void()> restart;
 
@@ -79,6 +77,8 @@ public:
     QTabWidget *pager() const { return m_pager; }
     bool PageSetUp(AdvPage page) const { return m_shown[std::size_t(page)]; }
     markup::TTagsPageLogic &tagsLogic() { return *m_tags; }
+    // Applies the custom tag set shown as item `item` of the custom settings box.
+    void ApplyCustomTagSet(int item);
 
     // Script page: runs the script named in its file edit (the progress bar follows the run,
     // events are processed meanwhile); Stop ends the computation under way.
@@ -101,8 +101,12 @@ private:
         int helpContext, QWidget *form);
     void ShowPage(int index);
     void SetUpPage(AdvPage page);
-    void StorePage(AdvPage page);
+    // Stores a page's controls and tells the tools; nothing while pages are being filled,
+    // unless `evenWhileFilling`.
+    void StorePage(AdvPage page, bool evenWhileFilling = false);
     void WireTagsPage(QWidget *form);
+    void AfterTagsSetUp();
+    void FillCustomTagSets();
     void WireScriptPage(QWidget *form);
     void TagsTable(TSettingsTable &table);
     void IndexTable(TSettingsTable &table);
@@ -133,6 +137,7 @@ private:
     std::array<std::unique_ptr<TSettingsTable>, std::size_t(AdvPage::Count)> m_tables;
     std::array<bool, std::size_t(AdvPage::Count)> m_shown {};
     std::unique_ptr<markup::TTagsPageLogic> m_tags;
+    markup::CustomTagComboItems m_customItems;
     batch::ScriptRunner *m_runner = nullptr;
     QPlainTextEdit *m_scriptLog = nullptr;
     QProgressBar *m_scriptBar = nullptr;
