@@ -3,6 +3,7 @@
 // reports) and the script page (collocate-script settings, running and stopping a script).
 
 #include "controller_fixture.h"
+#include "screenshots.h"
 
 #include "batch/script_runner.h"
 #include "controller/controller_dialogs.h"
@@ -20,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -644,4 +647,41 @@ TEST_F(AdvancedSettings, ScriptStopReachesTheRunningScript)
     const QString log = Control<QPlainTextEdit>("MemoScriptResults")->toPlainText();
     EXPECT_TRUE(log.contains(Msg(Text::VBStopped))) << log.toStdString();
     EXPECT_TRUE(Control<QAbstractButton>("AdvGlowButtonRunScript")->isEnabled());
+}
+
+// Pictures of the window on each page (`make screenshots`).
+TEST(Screenshots, AdvancedSettingsWindowAndItsPages)
+{
+    if (vb::test::screenshotDir().isEmpty())
+        GTEST_SKIP() << "set VB_SCREENSHOT_DIR to write the screenshots";
+    vb::test::PrivateWorld world;
+    const QString folder = world.root() + QStringLiteral("/docs");
+    QDir().mkpath(folder);
+    SetUserReadWriteFolder(folder);
+    TAdvancedSettingsHooks hooks;
+    TFormVerbariumAdvancedSettings window(hooks);
+    window.resize(900, 700);
+    window.show();
+    const auto name = [](const QString &caption) {
+        QString n = caption.toLower().replace(QLatin1String("&&"), QLatin1String("and"));
+        n.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+        return n;
+    };
+    QTabWidget *pager = window.pager();
+    auto *advanced = window.findChild<QTabWidget *>(QStringLiteral("PagerAdvancedSet"));
+    for (int i = 0; i < pager->count(); ++i) {
+        pager->setCurrentIndex(i);
+        if (i == int(AdvPage::Advanced)) {
+            for (int j = 0; j < advanced->count(); ++j) {
+                advanced->setCurrentIndex(j);
+                QApplication::processEvents();
+                EXPECT_TRUE(vb::test::save(window,
+                    QStringLiteral("advanced_settings_advanced_%1.png").arg(name(advanced->tabText(j)))));
+            }
+            continue;
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(vb::test::save(
+            window, QStringLiteral("advanced_settings_%1.png").arg(name(pager->tabText(i)))));
+    }
 }
