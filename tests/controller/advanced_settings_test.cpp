@@ -552,6 +552,24 @@ TEST_F(AdvancedSettings, DefaultCustomTagSetLoadsItsFilesWithoutReports)
     EXPECT_TRUE(GetTagsToIncludeFilename().isEmpty());
 }
 
+TEST_F(AdvancedSettings, ContextHelpOfAControlIsThatOfItsPage)
+{
+    const struct {
+        const char *control;
+        int context;
+    } cases[] = {
+        { "EditTagsInclude", 1810 },
+        { "SpinClusterFrom", 2880 },
+        { "AdvGlowButtonRunScript", 5640 },
+        { "ComboPercentColour", 1265 },
+        { "CheckLogging", 6200 },
+        { "CheckUseProxy", 4440 },
+        { "CheckComputeTimelines", 5560 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(window->HelpContextAt(Control(c.control)), c.context) << c.control;
+}
+
 TEST_F(AdvancedSettings, PagesAreFilledOnceWithoutStoring)
 {
     SetIgnoreTagsSpan(12);

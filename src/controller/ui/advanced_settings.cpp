@@ -42,6 +42,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPainter>
@@ -179,6 +180,9 @@ TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
                 ToolWindows().List(tool).TellAllToolWindows(command);
     };
     hooks.edit = [](const QString &file) { platform::TryToEdit(file); };
+    hooks.showHelp = [](int context) {
+        THelpRouter(GetHelpfilename()).HandleAHelpFileChoice(context);
+    };
     hooks.postToController = [](std::uint16_t command) {
         if (mini_global_own_HWnd != 0)
             platform::PostWindowMessage(mini_global_own_HWnd, msg_command,
@@ -232,6 +236,16 @@ TFormVerbariumAdvancedSettings::TFormVerbariumAdvancedSettings(
 
     BuildPages();
     connect(m_pager, &QTabWidget::currentChanged, this, [this](int index) { ShowPage(index); });
+    // "Context help" on any control: the help of the control or of the page it is on.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QWidget *under = childAt(at);
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("PopupContextHelp"));
+        QAction *help = menu.addAction(QStringLiteral("Context help"));
+        if (menu.exec(mapToGlobal(at)) == help && m_hooks.showHelp)
+            m_hooks.showHelp(HelpContextAt(under));
+    });
     ShowPage(0);
 }
 
@@ -333,6 +347,11 @@ QWidget *TFormVerbariumAdvancedSettings::AddPage(QTabWidget *pager, const char *
         SetHelpContext(scroll, helpContext);
     pager->addTab(scroll, caption);
     return scroll;
+}
+
+int TFormVerbariumAdvancedSettings::HelpContextAt(const QWidget *control) const
+{
+    return THelpRouter::GetTheBestHelpContext(0, control ? control : this);
 }
 
 AdvPage TFormVerbariumAdvancedSettings::PageOf(AdvancedPage page)

@@ -52,6 +52,8 @@ struct TAdvancedSettingsHooks {
     std::function<void(std::uint16_t command)> tellTools;
     // Opens a file for editing (the tag files, the script).
     std::function<void(const QString &file)> edit;
+    // Shows help at a context (the help router by default).
+    std::function<void(int context)> showHelp;
     // Posts a command to the Controller's own main window (562: custom tags applied).
     std::function<void(std::uint16_t command)> postToController;
     // Ends the program and starts it again (after the defaults were restored and written).
@@ -69,6 +71,8 @@ public:
         TAdvancedSettingsHooks hooks = TAdvancedSettingsHooks::Default(), QWidget *parent = nullptr);
     ~TFormVerbariumAdvancedSettings() override;
 
+    // The help context "Context help" opens for a control: its own, else its page's.
+    int HelpContextAt(const QWidget *control) const;
     // Shows the window on `page` (for the lists page, on its tab `listsTab`).
     void OpenOn(AdvancedPage page, int listsTab);
     // The pager index of a page commands open.
