@@ -141,7 +141,8 @@ bool Hold(const std::string &name, const struct stat &st)
     return true;
 }
 
-// Removes the block `name` when it is the user's and no process holds it.
+// Removes the block `name` when it is one the suite makes (the user's, private to the user)
+// and no process holds it. Objects the suite would refuse to use are left alone.
 bool RemoveIfUnused(const std::string &name)
 {
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
@@ -151,7 +152,7 @@ bool RemoveIfUnused(const std::string &name)
     };
     bool removed = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
-        && LockLiveness(fd, F_WRLCK, false) && NameNames(name, st))
+        && (st.st_mode & 077) == 0 && LockLiveness(fd, F_WRLCK, false) && NameNames(name, st))
         removed = ::shm_unlink(name.c_str()) == 0;
     ::close(fd);
     return removed;
