@@ -642,6 +642,25 @@ TEST_F(AdvancedSettings, ScriptPageRunsAndRemembersTheScript)
     EXPECT_EQ(Control<QLineEdit>("AdvFileNameEditScript")->text(), script);
 }
 
+TEST_F(AdvancedSettings, ScriptProgressFollowsTheSharedPairAndAMissingScriptRunsNothing)
+{
+    window->pager()->setCurrentIndex(int(AdvPage::Script));
+    const struct {
+        int done, total, position;
+    } cases[] = { { 1, 4, 25 }, { 0, 7, 0 }, { 5, 0, 100 }, { 2, 8, 25 }, { 3, 3, 100 } };
+    for (const auto &c : cases) {
+        SetTemp2Longint(c.done, c.total);
+        window->ScriptProgressReported();
+        EXPECT_EQ(Control<QProgressBar>("PCProgressBarScript")->value(), c.position)
+            << c.done << "/" << c.total;
+    }
+
+    Control<QLineEdit>("AdvFileNameEditScript")->setText(world.root() + QStringLiteral("/none.txt"));
+    Control<QAbstractButton>("AdvGlowButtonRunScript")->click();
+    EXPECT_TRUE(vb::batch::ReadLastScriptFile(GetUserReadWriteFolder()).isEmpty());
+    EXPECT_TRUE(Control<QPlainTextEdit>("MemoScriptResults")->toPlainText().isEmpty());
+}
+
 TEST_F(AdvancedSettings, ScriptStopReachesTheRunningScript)
 {
     QDir(world.root()).mkpath(QStringLiteral("texts"));

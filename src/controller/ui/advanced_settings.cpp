@@ -1168,7 +1168,9 @@ void TFormVerbariumAdvancedSettings::StopScript()
 void TFormVerbariumAdvancedSettings::ScriptProgressReported()
 {
     const auto [done, total] = GetTemp2Longint();
-    const int position = int(qint64(done) * 100 / std::max<qint64>(1, total));
+    // A pair the bar cannot show (more done than in total) shows as full.
+    const int position
+        = int(std::clamp<qint64>(qint64(done) * 100 / std::max<qint64>(1, total), 0, 100));
     if (m_scriptBar->value() != position)
         m_scriptBar->setValue(position);
     MyYieldProcess();
