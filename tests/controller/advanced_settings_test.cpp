@@ -59,13 +59,11 @@ protected:
             questions << text;
             return answer;
         };
-        ControllerDialogs().report = [this](const QString &, const QString &message,
-                                         const vb::markup::TColourWideStringList &, int) {
-            reports << message;
-        };
-        ControllerDialogs().warn = [this](const QString &, const QString &text) {
-            questions << text;
-        };
+        ControllerDialogs().report
+            = [this](const QString &, const QString &message,
+                  const vb::markup::TColourWideStringList &, int) { reports << message; };
+        ControllerDialogs().warn
+            = [this](const QString &, const QString &text) { questions << text; };
         ControllerDialogs().confirm = [this](const QString &text, int) {
             questions << text;
             return answer ? DialogAnswer::Yes : DialogAnswer::No;
@@ -85,10 +83,7 @@ protected:
         ControllerDialogs() = saved;
     }
 
-    QWidget *Control(const char *name)
-    {
-        return window->findChild<QWidget *>(QLatin1String(name));
-    }
+    QWidget *Control(const char *name) { return window->findChild<QWidget *>(QLatin1String(name)); }
     template <typename T> T *Control(const char *name)
     {
         return window->findChild<T *>(QLatin1String(name));
@@ -144,8 +139,8 @@ TEST_F(AdvancedSettings, PagesCaptionsAndAccessibleNames)
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
             || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
             || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QProgressBar *>(w);
-        if (control && !w->objectName().startsWith(QLatin1String("qt_"))
-            && w->parentWidget() && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+        if (control && !w->objectName().startsWith(QLatin1String("qt_")) && w->parentWidget()
+            && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
             && !qobject_cast<QComboBox *>(w->parentWidget())) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
         }
@@ -249,10 +244,13 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
         { AdvPage::Colours, "ComboPlotColour", Named("Blue"),
             [] { return GetRulerPlotWordCloudFeatures().plot_marks == NameToWebColour("Blue"); } },
         { AdvPage::Colours, "ComboRulerColour", Named("Green"),
-            [] { return GetRulerPlotWordCloudFeatures().ruler_marks == NameToWebColour("Green"); } },
+            [] {
+                return GetRulerPlotWordCloudFeatures().ruler_marks == NameToWebColour("Green");
+            } },
         { AdvPage::Colours, "ComboCloudShapes", Named("Orange"),
             [] {
-                return GetRulerPlotWordCloudFeatures().wordcloud_shapes == NameToWebColour("Orange");
+                return GetRulerPlotWordCloudFeatures().wordcloud_shapes
+                    == NameToWebColour("Orange");
             } },
         { AdvPage::Colours, "ComboCloudWindow", Named("Ivory"),
             [] {
@@ -294,7 +292,9 @@ TEST_F(AdvancedSettings, PageControlsStoreIntoTheBufferAndTellTheTools)
                 return GetAskWhetherToSaveModifiedData() == v;
             } },
         { AdvPage::Advanced, "CheckAskToSaveRunConc", !GetAskWhetherToSaveRunConcData(),
-            [v = !GetAskWhetherToSaveRunConcData()] { return GetAskWhetherToSaveRunConcData() == v; } },
+            [v = !GetAskWhetherToSaveRunConcData()] {
+                return GetAskWhetherToSaveRunConcData() == v;
+            } },
         { AdvPage::Advanced, "CheckRequirePrecomposed", !GetTextSettings().require_precomposed,
             [v = !GetTextSettings().require_precomposed] {
                 return GetTextSettings().require_precomposed == v;
@@ -537,8 +537,9 @@ TEST_F(AdvancedSettings, DefaultCustomTagSetLoadsItsFilesWithoutReports)
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->currentText(), QLatin1String("News"));
     EXPECT_TRUE(reports.isEmpty()); // loaded by the set: no report
-    EXPECT_TRUE(Control<QAbstractButton>("ButtonLoadTagsInclude")->text().startsWith(
-        QLatin1String("(2) ")));
+    EXPECT_TRUE(Control<QAbstractButton>("ButtonLoadTagsInclude")
+                    ->text()
+                    .startsWith(QLatin1String("(2) ")));
     EXPECT_EQ(GetTagsToIncludeFilename(), docs + QStringLiteral("/news.tag"));
     EXPECT_EQ(Control<QLineEdit>("EditTagsInclude")->text(), docs + QStringLiteral("/news.tag"));
     EXPECT_EQ(GetIgnoreTags(), QLatin1String("[*]"));
@@ -655,7 +656,8 @@ TEST_F(AdvancedSettings, ScriptProgressFollowsTheSharedPairAndAMissingScriptRuns
             << c.done << "/" << c.total;
     }
 
-    Control<QLineEdit>("AdvFileNameEditScript")->setText(world.root() + QStringLiteral("/none.txt"));
+    Control<QLineEdit>("AdvFileNameEditScript")
+        ->setText(world.root() + QStringLiteral("/none.txt"));
     Control<QAbstractButton>("AdvGlowButtonRunScript")->click();
     EXPECT_TRUE(vb::batch::ReadLastScriptFile(GetUserReadWriteFolder()).isEmpty());
     EXPECT_TRUE(Control<QPlainTextEdit>("MemoScriptResults")->toPlainText().isEmpty());
@@ -713,7 +715,8 @@ TEST(Screenshots, AdvancedSettingsWindowAndItsPages)
                 advanced->setCurrentIndex(j);
                 QApplication::processEvents();
                 EXPECT_TRUE(vb::test::save(window,
-                    QStringLiteral("advanced_settings_advanced_%1.png").arg(name(advanced->tabText(j)))));
+                    QStringLiteral("advanced_settings_advanced_%1.png")
+                        .arg(name(advanced->tabText(j)))));
             }
             continue;
         }

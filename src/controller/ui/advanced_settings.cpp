@@ -42,15 +42,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMenu>
 #include <QPainter>
-#include <QProcess>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -180,9 +180,8 @@ TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
                 ToolWindows().List(tool).TellAllToolWindows(command);
     };
     hooks.edit = [](const QString &file) { platform::TryToEdit(file); };
-    hooks.showHelp = [](int context) {
-        THelpRouter(GetHelpfilename()).HandleAHelpFileChoice(context);
-    };
+    hooks.showHelp
+        = [](int context) { THelpRouter(GetHelpfilename()).HandleAHelpFileChoice(context); };
     hooks.postToController = [](std::uint16_t command) {
         if (mini_global_own_HWnd != 0)
             platform::PostWindowMessage(mini_global_own_HWnd, msg_command,
@@ -191,9 +190,8 @@ TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
     hooks.restart = [] {
         // The new start waits in its hand-over until this instance has gone, then runs alone.
         if (auto *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
-                QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-            });
+            QObject::connect(app, &QCoreApplication::aboutToQuit,
+                [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });
             QCoreApplication::quit();
         }
     };
@@ -282,7 +280,8 @@ void TFormVerbariumAdvancedSettings::BuildPages()
         else if (AdvSubPage(i) == AdvSubPage::Other)
             form = MakeForm<Ui::PageAdvOther>(m_advancedPager);
         else
-            form = EmptyForm(m_advancedPager, QStringLiteral("Form") + QLatin1String(sub.objectName));
+            form = EmptyForm(
+                m_advancedPager, QStringLiteral("Form") + QLatin1String(sub.objectName));
         AddPage(m_advancedPager, sub.objectName, QLatin1String(sub.caption), sub.helpContext, form);
     }
     page(AdvPage::Advanced, m_advancedPager);
@@ -486,8 +485,10 @@ void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
         });
         connect(Child<QAbstractButton>(form, group.editButton), &QAbstractButton::clicked, this,
             [this, edit] {
-                if (m_hooks.edit && !edit->text().trimmed().isEmpty())
-                    m_hooks.edit(edit->text().trimmed());
+                // A bare name is a file of the user's folder.
+                const QString name = edit->text().trimmed();
+                if (m_hooks.edit && !name.isEmpty())
+                    m_hooks.edit(QDir(GetUserReadWriteFolder()).filePath(name));
             });
     }
 }
@@ -568,7 +569,8 @@ void TFormVerbariumAdvancedSettings::IndexTable(TSettingsTable &table)
             "CheckThoroughConc", [] { return QVariant(!GetConcSaveRec().ignore_conc_text_stats); },
             [](const QVariant &v) { SetConcSaveRecIgnoreConcTextStats(!v.toBool()); })
         .Value(
-            "ComboCollocateBlocker", [] { return QVariant(int(GetConcSaveRec().collocates_stop_at)); },
+            "ComboCollocateBlocker",
+            [] { return QVariant(int(GetConcSaveRec().collocates_stop_at)); },
             [](const QVariant &v) { SetConcSaveRecCollocatesStopAt(std::max(0, v.toInt())); });
 }
 
@@ -583,9 +585,9 @@ void TFormVerbariumAdvancedSettings::WireIndexPage(QWidget *form)
     auto *edit = Child<QLineEdit>(form, "EditIndexFile");
     connect(Child<QAbstractButton>(form, "ButtonBrowseIndex"), &QAbstractButton::clicked, this,
         [this, edit] {
-            const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Index"),
-                edit->text(),
-                QStringLiteral("Tallier index files (*.types *.tokens);;All files (*)"));
+            const QString file
+                = QFileDialog::getSaveFileName(this, QStringLiteral("Index"), edit->text(),
+                    QStringLiteral("Tallier index files (*.types *.tokens);;All files (*)"));
             if (!file.isEmpty()) {
                 edit->setText(file);
                 emit edit->editingFinished();
@@ -606,9 +608,8 @@ void TFormVerbariumAdvancedSettings::WireIndexPage(QWidget *form)
 namespace
 {
 // The tool of each user-filter box.
-constexpr std::pair<const char *, int> kFilterBoxes[] = {
-    { "CheckFilterContexa", 1 }, { "CheckFilterTallier", 0 }, { "CheckFilterSalient", 2 }
-};
+constexpr std::pair<const char *, int> kFilterBoxes[]
+    = { { "CheckFilterContexa", 1 }, { "CheckFilterTallier", 0 }, { "CheckFilterSalient", 2 } };
 } // namespace
 
 void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
@@ -643,7 +644,9 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
             [](X &r, const QVariant &v) { r.use_proxy = v.toBool(); })
         .Row(
             "EditProxyServer", [](const X &r) { return QVariant(FromFixed(r.server)); },
-            [](X &r, const QVariant &v) { CopyToFixed(r.server, v.toString().trimmed().left(260)); })
+            [](X &r, const QVariant &v) {
+                CopyToFixed(r.server, v.toString().trimmed().left(260));
+            })
         .Row(
             "SpinProxyPort", [](const X &r) { return QVariant(FromFixed(r.port).toInt()); },
             [](X &r, const QVariant &v) {
@@ -651,7 +654,9 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
             })
         .Row(
             "EditProxyUser", [](const X &r) { return QVariant(FromFixed(r.username)); },
-            [](X &r, const QVariant &v) { CopyToFixed(r.username, v.toString().trimmed().left(80)); })
+            [](X &r, const QVariant &v) {
+                CopyToFixed(r.username, v.toString().trimmed().left(80));
+            })
         .Row(
             "EditProxyPassword", [](const X &r) { return QVariant(FromFixed(r.password)); },
             [](X &r, const QVariant &v) { CopyToFixed(r.password, v.toString().left(80)); });
@@ -697,8 +702,8 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
             [bit] { return QVariant(bool(GetConvertTextFileOptions() & (1u << bit))); },
             [bit](const QVariant &v) {
                 const std::uint8_t bits = GetConvertTextFileOptions();
-                SetConvertTextFileOptions(
-                    v.toBool() ? std::uint8_t(bits | (1u << bit)) : std::uint8_t(bits & ~(1u << bit)));
+                SetConvertTextFileOptions(v.toBool() ? std::uint8_t(bits | (1u << bit))
+                                                     : std::uint8_t(bits & ~(1u << bit)));
             });
     for (const auto &[control, tool] : kFilterBoxes)
         values.Value(
@@ -843,7 +848,8 @@ void TFormVerbariumAdvancedSettings::RefreshLog()
     QWidget *form = m_forms[std::size_t(AdvPage::Help)];
     QFile file(Child<QLineEdit>(form, "EditLogFile")->text());
     Child<QPlainTextEdit>(form, "MemoLog")
-        ->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+        ->setPlainText(
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
 }
 
 // ---- Text dates page ----
@@ -869,7 +875,8 @@ void TFormVerbariumAdvancedSettings::TextDatesTable(TSettingsTable &table)
         .Value(
             "ComboDelicacy",
             [this] {
-                auto *box = Child<QComboBox>(m_forms[std::size_t(AdvPage::TextDates)], "ComboDelicacy");
+                auto *box
+                    = Child<QComboBox>(m_forms[std::size_t(AdvPage::TextDates)], "ComboDelicacy");
                 return QVariant(std::min(box->count() - 1, GetTimeLinePlotBase()));
             },
             [](const QVariant &v) { SetTimeLinePlotBase(std::max(0, v.toInt())); });
@@ -882,8 +889,8 @@ void TFormVerbariumAdvancedSettings::WireTextDatesPage(QWidget *form)
     for (int base = 0; base <= 11; ++base)
         if (base != 9 && base != 11)
             delicacy->addItem(TimeLinePlotbaseStr(base));
-    connect(Child<QAbstractButton>(form, "ButtonShowFileChooser"), &QAbstractButton::clicked,
-        this, [] {
+    connect(
+        Child<QAbstractButton>(form, "ButtonShowFileChooser"), &QAbstractButton::clicked, this, [] {
             if (LaterWindows().chooseTextsCommand)
                 LaterWindows().chooseTextsCommand(cmd_choose_texts);
         });
@@ -987,8 +994,11 @@ void TFormVerbariumAdvancedSettings::ColoursTable(TSettingsTable &table)
         .Field("CheckCloudFrequency", &F::wordcloud_frequency_coloured)
         .Field("CheckCloudFilled", &F::wordcloud_background_filled)
         .Row(
-            "ComboCloudShape", [](const F &r) { return QVariant(std::max(0, r.wordcloud_shape - 1)); },
-            [](F &r, const QVariant &v) { r.wordcloud_shape = std::uint8_t(std::max(0, v.toInt()) + 1); });
+            "ComboCloudShape",
+            [](const F &r) { return QVariant(std::max(0, r.wordcloud_shape - 1)); },
+            [](F &r, const QVariant &v) {
+                r.wordcloud_shape = std::uint8_t(std::max(0, v.toInt()) + 1);
+            });
     // The percentage colour box edits the band chosen above it.
     table.Values().Value(
         "ComboPercentColour",
@@ -1045,8 +1055,10 @@ void TFormVerbariumAdvancedSettings::ShowColourSamples()
     for (int band = 0; band < 4; ++band) {
         auto *radio = Child<QRadioButton>(form, ("RadioPercent" + std::to_string(band)).c_str());
         QPalette palette = radio->palette();
-        palette.setColor(QPalette::WindowText, ColourToQColor(GetAPercentageColour(kBandValue[band])));
-        palette.setColor(QPalette::ButtonText, ColourToQColor(GetAPercentageColour(kBandValue[band])));
+        palette.setColor(
+            QPalette::WindowText, ColourToQColor(GetAPercentageColour(kBandValue[band])));
+        palette.setColor(
+            QPalette::ButtonText, ColourToQColor(GetAPercentageColour(kBandValue[band])));
         radio->setPalette(palette);
     }
     if (m_rulerSample)
@@ -1078,8 +1090,8 @@ void TFormVerbariumAdvancedSettings::WireScriptPage(QWidget *form)
     m_scriptBar = Child<QProgressBar>(form, "PCProgressBarScript");
     m_scriptBar->setRange(0, 100);
     auto *edit = Child<QLineEdit>(form, "AdvFileNameEditScript");
-    connect(Child<QAbstractButton>(form, "AdvGlowButtonRunScript"), &QAbstractButton::clicked,
-        this, [this] { RunScript(); });
+    connect(Child<QAbstractButton>(form, "AdvGlowButtonRunScript"), &QAbstractButton::clicked, this,
+        [this] { RunScript(); });
     connect(Child<QAbstractButton>(form, "AdvGlowButtonScriptStop"), &QAbstractButton::clicked,
         this, [this] { StopScript(); });
     connect(Child<QAbstractButton>(form, "AdvGlowButtonScriptEdit"), &QAbstractButton::clicked,
@@ -1090,8 +1102,7 @@ void TFormVerbariumAdvancedSettings::WireScriptPage(QWidget *form)
     connect(Child<QAbstractButton>(form, "ButtonBrowseScript"), &QAbstractButton::clicked, this,
         [this, edit] {
             const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Script"),
-                GetUserReadWriteFolder(),
-                QStringLiteral("Text files (*.txt);;All files (*)"));
+                GetUserReadWriteFolder(), QStringLiteral("Text files (*.txt);;All files (*)"));
             if (!file.isEmpty())
                 edit->setText(file);
         });

@@ -45,7 +45,16 @@ enum class AdvPage : int {
 };
 
 // Pages of the second page set (the "Advanced" page).
-enum class AdvSubPage : int { Restore = 0, Menus, Utf8, Keyboard, PlotsPrompts, Cache, Other, Count };
+enum class AdvSubPage : int {
+    Restore = 0,
+    Menus,
+    Utf8,
+    Keyboard,
+    PlotsPrompts,
+    Cache,
+    Other,
+    Count
+};
 
 struct TAdvancedSettingsHooks {
     // Tells every open tool window a command (233: settings changed).
@@ -68,7 +77,8 @@ class TFormVerbariumAdvancedSettings : public QWidget
 {
 public:
     explicit TFormVerbariumAdvancedSettings(
-        TAdvancedSettingsHooks hooks = TAdvancedSettingsHooks::Default(), QWidget *parent = nullptr);
+        TAdvancedSettingsHooks hooks = TAdvancedSettingsHooks::Default(),
+        QWidget *parent = nullptr);
     ~TFormVerbariumAdvancedSettings() override;
 
     // The help context "Context help" opens for a control: its own, else its page's.
