@@ -16,9 +16,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
@@ -738,4 +740,30 @@ TEST_F(ChooseTextsWindow, DateWindowDatesSelectedTextsAndAutoDates)
     EXPECT_EQ(Chosen().Entry(row).text_date, *vb::runtime::ParseUserDateAndTime("1601-03-09"));
     const int other = 1 - row;
     EXPECT_NE(Chosen().Entry(other).text_date, *vb::runtime::ParseUserDateAndTime("1700"));
+}
+
+TEST_F(ChooseTextsWindow, DroppingFilesOnTheNotepadTargetViewsThemAndTheMenusOfferContextHelp)
+{
+    File("a.txt");
+    File("b.txt");
+    Make();
+    SelectShell({ QStringLiteral("b.txt") });
+    Shell()->setFocus();
+    auto *notepad = Child<QPushButton>("btnNotepad");
+    QMimeData *data = Shell()->model()->mimeData(Shell()->selectionModel()->selectedRows());
+    ASSERT_NE(data, nullptr);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(notepad, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(notepad, &drop);
+    EXPECT_EQ(edited, QStringList { texts.path() + "/b.txt" });
+    delete data;
+
+    for (const char *menu : { "PopupMenuShell", "PopupMenuStored" }) {
+        QStringList captions;
+        for (QAction *a : Child<QMenu>(menu)->actions())
+            captions << a->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Context help"))) << menu;
+    }
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
@@ -204,6 +206,10 @@ TFormChooseTexts::TFormChooseTexts(ChooseTextsHooks hooks, QWidget *parent)
         view->setDragDropMode(QAbstractItemView::DragOnly);
         view->setDefaultDropAction(Qt::CopyAction);
     }
+    // The notepad target takes drops from the files-available list: the dragged (selected)
+    // items are viewed.
+    ui->btnNotepad->setAcceptDrops(true);
+    ui->btnNotepad->installEventFilter(this);
     ui->ListViewStored->setAcceptDrops(true);
     ui->ListViewStored->setDragDropMode(QAbstractItemView::DropOnly);
     ui->ListViewStored->setDropIndicatorShown(true);
@@ -309,6 +315,9 @@ void TFormChooseTexts::BuildMenus()
     m_shell_menu->addAction(QStringLiteral("store"), this, [this] { StoreSelected(); });
     m_shell_menu->addAction(QStringLiteral("view (Notepad)"), this, [this] { View(0); });
     m_shell_menu->addAction(QStringLiteral("refresh"), this, &TFormChooseTexts::Refresh);
+    m_shell_menu->addSeparator();
+    m_shell_menu->addAction(
+        QStringLiteral("Context help"), this, [this] { m_hooks.help(kHelpContext); });
 
     m_stored_menu = new QMenu(this);
     m_stored_menu->setObjectName(QStringLiteral("PopupMenuStored"));
@@ -323,6 +332,9 @@ void TFormChooseTexts::BuildMenus()
     m_stored_menu->addAction(QStringLiteral("print"), this, &TFormChooseTexts::PrintSet);
     m_stored_menu->addAction(
         QStringLiteral("save as text"), this, [this] { SaveFavourites(true); });
+    m_stored_menu->addSeparator();
+    m_stored_menu->addAction(
+        QStringLiteral("Context help"), this, [this] { m_hooks.help(kHelpContext); });
 
     auto *display = new QMenu(this);
     display->setObjectName(QStringLiteral("PopupMenuDisplay"));
@@ -1089,6 +1101,19 @@ void TFormChooseTexts::UpdateFonts()
 
 bool TFormChooseTexts::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->btnNotepad
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+        // Only items dragged from the files-available list (their own data type) are taken.
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasFormat(QString::fromLatin1(kShellItemsMime)))
+            return false;
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+            m_current_list_is_shell = true;
+            View(0);
+        }
+        return true;
+    }
     if (event->type() == QEvent::FocusIn) {
         if (watched == ui->ListViewStored) {
             m_current_list_is_shell = false;
