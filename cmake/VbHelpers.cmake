@@ -2,6 +2,13 @@
 # every target is built the same way.
 
 set(VB_WARNINGS -Wall -Wextra)
+# GCC 12's optimiser reports -Wrestrict inside libstdc++'s char_traits for ordinary string
+# concatenations (a known false positive of that release, fixed in GCC 13); other compilers
+# and versions keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VB_WARNINGS -Wno-restrict)
+endif()
 
 # vb_add_library(NAME DEPS...): the library of src/NAME, built from every .cpp in the folder
 # and its ui/ sub-folder, with the Designer forms (.ui) of ui/. DEPS are the libraries it uses (PUBLIC).
