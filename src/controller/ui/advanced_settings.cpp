@@ -5,6 +5,10 @@
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
 #include "controller/tool_window_list.h"
+#include "controller/ui/adv_characters_page.h"
+#include "controller/ui/adv_keyboard_page.h"
+#include "controller/ui/adv_lists_page.h"
+#include "controller/ui/adv_menus_page.h"
 #include "engine/library.h"
 #include "markup/tag_page_logic.h"
 #include "platform/process_start.h"
@@ -100,9 +104,6 @@ constexpr PageInfo kSubPages[] = {
 };
 static_assert(std::size(kSubPages) == std::size_t(AdvSubPage::Count));
 
-// The lists page's tabs, one per tool.
-constexpr const char *kListsTabs[] = { "Contexa", "Salient", "Tallier" };
-
 struct TagGroup {
     TagListKind kind;
     const char *edit;
@@ -134,21 +135,6 @@ QWidget *EmptyForm(QWidget *parent, const QString &name)
 {
     auto *w = new QWidget(parent);
     w->setObjectName(name);
-    return w;
-}
-
-QWidget *ListsForm(QWidget *parent)
-{
-    auto *w = EmptyForm(parent, QStringLiteral("FormAdvLists"));
-    auto *tabs = new QTabWidget(w);
-    tabs->setObjectName(QStringLiteral("PagerLists"));
-    tabs->setAccessibleName(QStringLiteral("Lists of each tool"));
-    for (const char *tool : kListsTabs) {
-        auto *tab = new QWidget(tabs);
-        tab->setObjectName(QStringLiteral("PageLists") + QLatin1String(tool));
-        tabs->addTab(tab, QLatin1String(tool));
-    }
-    (new QVBoxLayout(w))->addWidget(tabs);
     return w;
 }
 
@@ -261,7 +247,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
         AddPage(m_pager, info.objectName, QLatin1String(info.caption), info.helpContext, form);
     };
     page(AdvPage::Tags, MakeForm<Ui::PageAdvTags>(m_pager));
-    page(AdvPage::Lists, ListsForm(m_pager));
+    page(AdvPage::Lists, new TAdvListsPage(m_hooks, m_pager));
     page(AdvPage::Index, MakeForm<Ui::PageAdvIndex>(m_pager));
     m_advancedPager = new QTabWidget(m_pager);
     m_advancedPager->setObjectName(QStringLiteral("PagerAdvancedSet"));
@@ -279,9 +265,14 @@ void TFormVerbariumAdvancedSettings::BuildPages()
             form = MakeForm<Ui::PageAdvPlotsPrompts>(m_advancedPager);
         else if (AdvSubPage(i) == AdvSubPage::Other)
             form = MakeForm<Ui::PageAdvOther>(m_advancedPager);
+        else if (AdvSubPage(i) == AdvSubPage::Menus)
+            form = new TAdvMenusPage(m_hooks, m_advancedPager);
+        else if (AdvSubPage(i) == AdvSubPage::Keyboard)
+            form = new TAdvKeyboardPage(m_hooks, m_advancedPager);
         else
             form = EmptyForm(
                 m_advancedPager, QStringLiteral("Form") + QLatin1String(sub.objectName));
+        m_subForms[i] = form;
         AddPage(m_advancedPager, sub.objectName, QLatin1String(sub.caption), sub.helpContext, form);
     }
     page(AdvPage::Advanced, m_advancedPager);
@@ -289,7 +280,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     page(AdvPage::Media, EmptyForm(m_pager, QStringLiteral("FormAdvMedia")));
     page(AdvPage::TextDates, MakeForm<Ui::PageAdvTextDates>(m_pager));
     page(AdvPage::Script, MakeForm<Ui::PageAdvScript>(m_pager));
-    page(AdvPage::Characters, EmptyForm(m_pager, QStringLiteral("FormAdvCharacters")));
+    page(AdvPage::Characters, new TAdvCharactersPage(m_hooks, m_pager));
     page(AdvPage::Colours, MakeForm<Ui::PageAdvColours>(m_pager));
 
     auto tags = std::make_unique<TSettingsTable>();
@@ -400,6 +391,12 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
     const bool busy = std::exchange(Global_BusySetting_Components, true);
     if (auto &table = m_tables[std::size_t(page)])
         table->Load(m_forms[std::size_t(page)]);
+    if (auto *self = dynamic_cast<TAdvancedSelfPage *>(m_forms[std::size_t(page)]))
+        self->SetUp();
+    if (page == AdvPage::Advanced)
+        for (QWidget *sub : m_subForms)
+            if (auto *self = dynamic_cast<TAdvancedSelfPage *>(sub))
+                self->SetUp();
     if (page == AdvPage::Script)
         AfterScriptSetUp();
     if (page == AdvPage::Tags)

@@ -73,6 +73,18 @@ struct TAdvancedSettingsHooks {
     static TAdvancedSettingsHooks Default();
 };
 
+// A page that keeps its own controls and logic (lists, menus, keyboard, characters): the window
+// sets it up the first time it is shown and stores it on "save all settings".
+class TAdvancedSelfPage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    // Fills the controls from the settings buffer (busy flag on).
+    virtual void SetUp() = 0;
+    // Copies the controls into the settings buffer, telling the tools when anything changed.
+    virtual void Store() {}
+};
+
 class TFormVerbariumAdvancedSettings : public QWidget
 {
 public:
@@ -148,6 +160,7 @@ private:
     QTabWidget *m_pager = nullptr;
     QTabWidget *m_advancedPager = nullptr;
     std::array<QWidget *, std::size_t(AdvPage::Count)> m_forms {};
+    std::array<QWidget *, std::size_t(AdvSubPage::Count)> m_subForms {};
     std::array<std::unique_ptr<TSettingsTable>, std::size_t(AdvPage::Count)> m_tables;
     std::array<bool, std::size_t(AdvPage::Count)> m_shown {};
     std::unique_ptr<markup::TTagsPageLogic> m_tags;
