@@ -10,6 +10,8 @@
 #include "runtime/globals.h"
 #include "runtime/texts.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace vb::controller
@@ -111,6 +113,9 @@ TControllerDialogs TControllerDialogs::MessageBoxes()
     };
     d.input = inputInDialog;
     d.report = reportInMessageDialogue;
+    d.chooseFile = [](const QString &caption, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+    };
     return d;
 }
 

@@ -48,6 +48,10 @@ struct TControllerDialogs {
     std::function<void(const QString &caption, const QString &message,
         const markup::TColourWideStringList &lines, int helpContext)>
         report;
+    // A file to open, chosen from `folder` with a Qt filter ("Text files (*.txt);;All files
+    // (*)"); empty when cancelled.
+    std::function<QString(const QString &caption, const QString &folder, const QString &filter)>
+        chooseFile;
 
     static TControllerDialogs MessageBoxes();
 };

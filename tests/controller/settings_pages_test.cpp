@@ -15,9 +15,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -328,4 +328,50 @@ TEST_F(SettingsPages, TheAssociationsButtonOpensTheFileAssociationsWindow)
     });
     button->click();
     EXPECT_EQ(opened, QStringLiteral("FormFileAssociations"));
+}
+
+TEST_F(SettingsPages, DialogButtonsOfTheToolPagesOpenTheirDialogsAndBrowseStoresTheFile)
+{
+    const struct {
+        MainPage page;
+        const char *button;
+        const char *dialog;
+    } cases[] = {
+        { MainPage::Contexa, "ButtonSearchSettings", "SearchSettingsDlg" },
+        { MainPage::Contexa, "ButtonClusterSettings", "ClusterDlg" },
+    };
+    for (const auto &c : cases) {
+        pager->setCurrentIndex(static_cast<int>(c.page));
+        auto *button = form->findChild<QAbstractButton *>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = dialog->objectName();
+                dialog->reject();
+            }
+        });
+        button->click();
+        EXPECT_EQ(opened, QLatin1String(c.dialog)) << c.button;
+    }
+
+    QString askedIn;
+    ControllerDialogs().chooseFile = [&](const QString &, const QString &folder, const QString &) {
+        askedIn = folder;
+        return QStringLiteral("/corpora/reference/bnc.lst");
+    };
+    pager->setCurrentIndex(static_cast<int>(MainPage::Salient));
+    form->findChild<QAbstractButton *>(QStringLiteral("ButtonBrowseReference"))->click();
+    EXPECT_EQ(askedIn, GetUserReadWriteFolder());
+    EXPECT_EQ(
+        Shown("EditReferenceCorpus").toString(), QStringLiteral("/corpora/reference/bnc.lst"));
+    EXPECT_EQ(FromFixed(GetKeywordsSettings().reference_corpus),
+        QStringLiteral("/corpora/reference/bnc.lst"));
+
+    // Cancelling the chooser leaves the file as it was.
+    ControllerDialogs().chooseFile
+        = [](const QString &, const QString &, const QString &) { return QString(); };
+    form->findChild<QAbstractButton *>(QStringLiteral("ButtonBrowseReference"))->click();
+    EXPECT_EQ(FromFixed(GetKeywordsSettings().reference_corpus),
+        QStringLiteral("/corpora/reference/bnc.lst"));
 }

@@ -2,6 +2,8 @@
 
 #include "auxiliary/downloads_list.h"
 #include "auxiliary/languages.h"
+#include "auxiliary/ui/cluster_dlg.h"
+#include "auxiliary/ui/search_settings_dlg.h"
 #include "auxiliary/update_check.h"
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
@@ -23,9 +25,9 @@
 #include "runtime/texts.h"
 #include "runtime/tools.h"
 #include "settings/settings_file.h"
-#include "textselection/ui/form_file_associations.h"
 #include "settings/settings_image.h"
 #include "settings/settings_persistence.h"
+#include "textselection/ui/form_file_associations.h"
 #include "vbbuf/vbbuf.h"
 
 #include <QAbstractButton>
@@ -43,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -486,6 +489,37 @@ void TFormMainJan2012::WireSettingsPageButtons(MainPage which, QWidget *form)
                     && ControllerDialogs().confirm(Msgf(Text::OKtoDelete, file), 0)
                     == DialogAnswer::Yes;
             });
+        });
+        break;
+    case MainPage::Contexa:
+        connect(button("ButtonSearchSettings"), &QAbstractButton::clicked, this, [this] {
+            auxiliary::TSearchSettingsDlg dialog(this);
+            dialog.setObjectName(QStringLiteral("SearchSettingsDlg"));
+            dialog.openHelp = [this](int context) { ShowHelp(context); };
+            dialog.tellTools = [this] { m_core.TellAllTools(cmd_settings_changed); };
+            dialog.exec();
+        });
+        connect(button("ButtonClusterSettings"), &QAbstractButton::clicked, this, [this] {
+            auxiliary::TClusterDlg dialog(this);
+            dialog.setObjectName(QStringLiteral("ClusterDlg"));
+            dialog.openHelp = [this](int context) { ShowHelp(context); };
+            if (dialog.exec() == QDialog::Accepted)
+                m_core.TellAllTools(cmd_settings_changed);
+        });
+        break;
+    case MainPage::Salient:
+        connect(button("ButtonBrowseReference"), &QAbstractButton::clicked, this, [form] {
+            auto *edit = form->findChild<QLineEdit *>(QStringLiteral("EditReferenceCorpus"));
+            const QString shown = edit->text().trimmed();
+            const QString file = ControllerDialogs().chooseFile
+                ? ControllerDialogs().chooseFile(QStringLiteral("reference corpus file"),
+                    shown.isEmpty() ? vbbuf::GetUserReadWriteFolder() : QFileInfo(shown).path(),
+                    QStringLiteral("Word lists (*.lst);;All files (*)"))
+                : QString();
+            if (file.isEmpty())
+                return;
+            edit->setText(file);
+            emit edit->editingFinished(); // stores the page as leaving the field would
         });
         break;
     case MainPage::Languages: {
