@@ -317,6 +317,16 @@ QStringList KeywordSortNames()
             QStringLiteral("frequency"), QStringLiteral("reference corpus frequency")};
 }
 
+QStringList KeynessStatisticNames()
+{
+    return {QStringLiteral("log likelihood"), QStringLiteral("chi-square")};
+}
+
+QStringList PCorrectionNames()
+{
+    return {QStringLiteral("none"), QStringLiteral("Bonferroni"), QStringLiteral("Benjamini-Hochberg")};
+}
+
 } // namespace
 
 QString HeaderSectionName()
@@ -1021,6 +1031,70 @@ QString ConcSortText(const vbbuf::TConcSaveRec &r)
     return parts.join(',');
 }
 
+// The statistics a tool shows beyond its usual set, as bits of its record and as names in the
+// file (the names a script's "statistics=" uses). Written comma-separated, "none" when no bit
+// is set; reading takes the names in any case and order, "all" for every one, and reports a
+// name it does not know (the known ones are kept).
+struct StatisticName {
+    const char *name;
+    std::uint32_t bit;
+};
+const StatisticName kDispersionStatistics[] = {{"dp", 1u}, {"arf", 2u}};
+const StatisticName kCollocateStatistics[] = {
+    {"delta_p", 1u}, {"mi2", 2u}, {"log_odds_ratio", 4u}, {"min_sensitivity", 8u}};
+const StatisticName kKeynessStatistics[] = {{"log_ratio_ci", 1u}, {"odds_ratio", 2u},
+                                            {"yates", 4u},        {"fisher", 8u},
+                                            {"ell", 16u},         {"simple_maths", 32u}};
+
+template <std::size_t N, class F>
+void StatisticsKey(Builder &b, const QString &key, const StatisticName (&names)[N], F field)
+{
+    b.Add(key, QStringLiteral("string"), QStringLiteral("none"),
+          [=](WalkContext &c) {
+              std::uint32_t bits = 0;
+              QStringList unknown;
+              for (const QString &part : c.Str(QString()).split(',', Qt::SkipEmptyParts)) {
+                  const QString word = part.trimmed();
+                  const bool all = word.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
+                  bool known = all || word.isEmpty() ||
+                               word.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
+                  for (const StatisticName &n : names)
+                      if (all || word.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+                          bits |= n.bit;
+                          known = true;
+                      }
+                  if (!known)
+                      unknown << word;
+              }
+              if (!unknown.isEmpty())
+                  c.Issue(c.Raw(), QStringLiteral("unknown statistics left out: ") + unknown.join(','));
+              field(c.img) = bits;
+          },
+          [=](WalkContext &c) {
+              QStringList shown;
+              for (const StatisticName &n : names)
+                  if (field(c.img) & n.bit)
+                      shown << QString::fromLatin1(n.name);
+              c.Put(shown.isEmpty() ? QStringLiteral("none") : shown.join(','));
+          });
+}
+
+// A choice among names, stored as its index; an unknown name keeps the setting as it was.
+template <class F> void ChoiceKey(Builder &b, const QString &key, const QStringList &names, F field)
+{
+    b.Add(key, QStringLiteral("string"), names.at(0),
+          [=](WalkContext &c) {
+              const int n = IndexOfName(names, c.Str(names.at(0)));
+              using T = std::remove_reference_t<decltype(field(c.img))>;
+              if (n >= 0)
+                  field(c.img) = static_cast<T>(n);
+              else
+                  c.Issue(c.Raw(), QStringLiteral("refused: one of ") + names.join(", ") +
+                                       QStringLiteral(" expected; setting left as it was"));
+          },
+          [=](WalkContext &c) { c.Put(names.value(int(field(c.img)), names.at(0))); });
+}
+
 struct DisplayFlag {
     const char *name;
     bool vbbuf::TConcSaveRec::*field;
@@ -1115,6 +1189,8 @@ void ContexaSection(Builder &b)
     b.Span("cluster sizes", [](I &i) -> auto & { return i.conc.cluster_n_min; },
            [](I &i) -> auto & { return i.conc.cluster_n_max; });
     b.Bool("zip all results", false, [](I &i) -> auto & { return i.zip_all[1]; });
+    StatisticsKey(b, QStringLiteral("further collocate statistics"), kCollocateStatistics,
+                  [](I &i) -> auto & { return i.conc.collocate_statistics; });
 }
 
 void SalientSection(Builder &b)
@@ -1164,6 +1240,26 @@ void SalientSection(Builder &b)
           });
     b.Bool("zip all results", false, [](I &i) -> auto & { return i.zip_all[2]; });
     b.Bool("fast minimal processing", false, [](I &i) -> auto & { return i.fast_minimal[2]; });
+    ChoiceKey(b, QStringLiteral("keyness statistic"), KeynessStatisticNames(),
+              [](I &i) -> auto & { return i.keywords.keyness_statistic; });
+    StatisticsKey(b, QStringLiteral("further keyword statistics"), kKeynessStatistics,
+                  [](I &i) -> auto & { return i.keywords.extra_statistics; });
+    ChoiceKey(b, QStringLiteral("p value correction"), PCorrectionNames(),
+              [](I &i) -> auto & { return i.keywords.p_correction; });
+    b.Add("Simple Maths constant", "float", FloatText(1.0),
+          [](WalkContext &c) {
+              const double k = c.Float(1.0);
+              if (k > 0) {
+                  c.img.keywords.simple_maths_k = k;
+                  return;
+              }
+              c.Issue(c.Raw(), QStringLiteral("refused: not above 0; default 1 used"));
+              c.img.keywords.simple_maths_k = 1.0;
+          },
+          [](WalkContext &c) {
+              const double k = c.img.keywords.simple_maths_k;
+              c.Put(FloatText(k > 0 && std::isfinite(k) ? k : 1.0));
+          });
 }
 
 void TallierSection(Builder &b)
@@ -1195,6 +1291,8 @@ void TallierSection(Builder &b)
            [](I &i) -> auto & { return i.wordlist.lemma_headword_frequency_only; });
     b.Bool("omit headword from lemma column", false,
            [](I &i) -> auto & { return i.wordlist.omit_headword_from_lemma_column; });
+    StatisticsKey(b, QStringLiteral("further dispersion statistics"), kDispersionStatistics,
+                  [](I &i) -> auto & { return i.wordlist.extra_statistics; });
 }
 
 void IndexingSection(Builder &b)

@@ -62,6 +62,11 @@ QString OtherValue(const WalkEntry &e, const QString &userFolder)
         {"CONTEXA/default dazazevance display", "words,search word,percentages"},
         {"VBCONCGRAM/concgram procedures and thresholds", "MI3,3,Dice,0.5"},
         {"SALIENT/keyword sort", "alphabetically"},
+        {"SALIENT/keyness statistic", "chi-square"},
+        {"SALIENT/further keyword statistics", "odds_ratio,fisher,simple_maths"},
+        {"SALIENT/p value correction", "Benjamini-Hochberg"},
+        {"CONTEXA/further collocate statistics", "mi2,min_sensitivity"},
+        {"TALLIER/further dispersion statistics", "arf"},
         {"TEXT CHARACTERISTICS/end of sentence marker", "</s>\\n"},
         {"TEXT CHARACTERISTICS/start of paragraph marker", "\\r\\n\\t<p>\\s"},
         {"ADVANCED/proxy port", "8080"},
@@ -276,6 +281,74 @@ TEST(SettingsFile, ReadWriteIniThroughTheBuffer)
     EXPECT_FALSE(vb::vbbuf::GetSettingsSimple());
     EXPECT_EQ(vb::vbbuf::GetConcSaveRec().characters_to_save, 2500);
     SetFailedToFindIniHandler({});
+}
+
+// The keyness statistic and the further statistics of key words, collocates and word lists
+// travel from the file into the buffer and back; names are read in any case and order,
+// unknown ones are reported and values the engine cannot use leave the setting alone.
+TEST(SettingsFile, StatisticsKeysReachTheBufferAndComeBack)
+{
+    vb::test::TestSession session;
+    QTemporaryDir dir;
+    vb::vbbuf::SetAllDefaults();
+    const QString file = QDir(dir.path()).filePath("verbarium7.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SALIENT]\nkeyness statistic=Chi-Square\n"
+                "further keyword statistics=ELL, log_ratio_ci,yates\n"
+                "p value correction=bonferroni\nSimple Maths constant=100\n"
+                "[CONTEXA]\nfurther collocate statistics=all\n"
+                "[TALLIER]\nfurther dispersion statistics=ARF,dp\n");
+    }
+    ASSERT_TRUE(ReadWriteIni(file, true));
+    using namespace vb::vbbuf;
+    EXPECT_EQ(GetKeywordsSettings().keyness_statistic, 1);
+    EXPECT_EQ(GetKeywordsExtraStatistics(), 1u | 4u | 16u);
+    EXPECT_EQ(GetKeywordsPCorrection(), 1);
+    EXPECT_EQ(GetKeywordsSimpleMathsConstant(), 100.0);
+    EXPECT_EQ(GetConcSaveRecCollocateStatistics(), 15u);
+    EXPECT_EQ(GetWordlistExtraStatistics(), 3u);
+
+    ASSERT_TRUE(ReadWriteIni(file, false));
+    TMyMemIniFile written;
+    ASSERT_TRUE(written.Open(file));
+    EXPECT_EQ(written.ReadString("SALIENT", "keyness statistic", ""), "chi-square");
+    EXPECT_EQ(written.ReadString("SALIENT", "further keyword statistics", ""),
+              "log_ratio_ci,yates,ell");
+    EXPECT_EQ(written.ReadString("SALIENT", "p value correction", ""), "Bonferroni");
+    EXPECT_EQ(written.ReadString("SALIENT", "Simple Maths constant", ""), "100");
+    EXPECT_EQ(written.ReadString("CONTEXA", "further collocate statistics", ""),
+              "delta_p,mi2,log_odds_ratio,min_sensitivity");
+    EXPECT_EQ(written.ReadString("TALLIER", "further dispersion statistics", ""), "dp,arf");
+
+    SetAllDefaults();
+    ASSERT_TRUE(ReadWriteIni(file, false));
+    ASSERT_TRUE(written.Open(file));
+    EXPECT_EQ(written.ReadString("SALIENT", "keyness statistic", ""), "log likelihood");
+    EXPECT_EQ(written.ReadString("SALIENT", "further keyword statistics", ""), "none");
+    EXPECT_EQ(written.ReadString("SALIENT", "p value correction", ""), "none");
+    EXPECT_EQ(written.ReadString("SALIENT", "Simple Maths constant", ""), "1");
+
+    WalkOptions opt;
+    opt.user_folder = dir.path();
+    const ClampCase cases[] = {
+        {"SALIENT", "keyness statistic", "t-score", "log likelihood", true},
+        {"SALIENT", "p value correction", "holm", "none", true},
+        {"SALIENT", "Simple Maths constant", "0", "1", true},
+        {"SALIENT", "Simple Maths constant", "-3", "1", true},
+        {"SALIENT", "further keyword statistics", "fisher,zeta", "fisher", true},
+        {"SALIENT", "further keyword statistics", "none", "none", false},
+        {"TALLIER", "further dispersion statistics", "", "none", false},
+    };
+    for (const ClampCase &c : cases) {
+        std::vector<WalkIssue> issues;
+        const SettingsImage image =
+            ReadBytes(Ini(QString("[%1]\n%2=%3\n").arg(c.section, c.key, c.value)), opt, &issues);
+        const QString id = QString(c.section) + '/' + c.key;
+        EXPECT_EQ(Shown(image, opt).at(id), c.shown) << id.toStdString() << "=" << c.value.toStdString();
+        EXPECT_EQ(!issues.empty(), c.issue) << id.toStdString() << "=" << c.value.toStdString();
+    }
 }
 
 // Any bytes read without harm: junk, huge lines, UTF-16, a cut-off file.
