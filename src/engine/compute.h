@@ -65,6 +65,16 @@ public:
             Classify(id);
         return id;
     }
+    // With the key's hash known (HashBytes), its slot fetched ahead by Prefetch(hash).
+    uint32_t Id(std::string_view key, uint64_t hash)
+    {
+        bool inserted = false;
+        const uint32_t id = m_words.FindOrInsert(key, hash, inserted);
+        if (inserted)
+            Classify(id);
+        return id;
+    }
+    void Prefetch(uint64_t hash) const { m_words.Prefetch(hash); }
     // The ids of the words of a plain block (see TakesPlainBlocks), lower-cased 64 bytes at a
     // time (blanks stay blanks): f(offset in the block, bytes, id) for each in text order.
     template <class F>

@@ -11,20 +11,103 @@ namespace vb::engine {
 
 namespace {
 
+// The words of a text become ids a batch at a time: each word's hash is computed and its
+// slot fetched ahead as it is met, and the batch is looked up once full, so the table's cache
+// misses overlap instead of following one another. Ids keep the text's order. Keys point
+// into the text, or into the batch's own room for lower-cased copies.
+class IdBatch {
+public:
+    IdBatch(Vocabulary &vocab, std::vector<uint32_t> &ids) : m_vocab(vocab), m_ids(ids) {}
+    IdBatch(const IdBatch &) = delete;
+    IdBatch &operator=(const IdBatch &) = delete;
+    // A key that stays where it is until the next Flush.
+    void Add(const char *key, uint32_t bytes)
+    {
+        const uint64_t h = HashBytes(key, bytes);
+        m_vocab.Prefetch(h);
+        m_pending[m_count++] = {h, key, bytes};
+        if (m_count == kSize)
+            Flush();
+    }
+    // A key that is copied first.
+    void AddCopy(std::string_view key)
+    {
+        if (key.size() > kRoom / 4) {
+            Flush();
+            m_ids.push_back(m_vocab.Id(key));
+            return;
+        }
+        char *copy = Room(key.size());
+        std::memcpy(copy, key.data(), key.size());
+        Add(copy, uint32_t(key.size()));
+    }
+    // `bytes` of room that stay until Room finds the room full.
+    char *Room(size_t bytes)
+    {
+        if (m_used + bytes > kRoom) {
+            Flush(); // nothing points into the room after this
+            m_used = 0;
+        }
+        char *p = m_room + m_used;
+        m_used += bytes;
+        return p;
+    }
+    void Flush()
+    {
+        for (size_t i = 0; i < m_count; ++i) {
+            const Pending &p = m_pending[i];
+            m_ids.push_back(m_vocab.Id(std::string_view(p.key, p.bytes), p.hash));
+        }
+        m_count = 0;
+    }
+
+private:
+    static constexpr size_t kSize = 32, kRoom = 4096;
+    struct Pending {
+        uint64_t hash;
+        const char *key;
+        uint32_t bytes;
+    };
+    Vocabulary &m_vocab;
+    std::vector<uint32_t> &m_ids;
+    Pending m_pending[kSize];
+    size_t m_count = 0, m_used = 0;
+    char m_room[kRoom];
+};
+
 struct TextSink {
     Vocabulary &vocab;
-    std::vector<uint32_t> &ids;
+    const CharTable &table;
+    bool caseSensitive;
     TextStatistics &st;
+    IdBatch batch;
     ParagraphCounter paragraphs;
+    std::string scratch;
     void Word(const Token &t)
     {
-        ids.push_back(vocab.Id(t));
+        const std::string_view key = FoldToken(t, table, caseSensitive, scratch);
+        if (key.data() == t.start)
+            batch.Add(key.data(), uint32_t(key.size()));
+        else
+            batch.AddCopy(key);
         CountLength(t.chars);
     }
     void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
     {
-        vocab.PlainWordIds(block, starts, ends, upper, [&](uint32_t, uint32_t bytes, uint32_t id) {
-            ids.push_back(id);
+        const char *keys = block;
+        if (upper && !caseSensitive) {
+            // Only the words' bytes are used, so every byte may be folded.
+            char *folded = batch.Room(64);
+            for (int i = 0; i < 64; i += 8) {
+                uint64_t v;
+                std::memcpy(&v, block + i, 8);
+                v |= 0x2020202020202020ull;
+                std::memcpy(folded + i, &v, 8);
+            }
+            keys = folded;
+        }
+        ForEachPlainWord(starts, ends, [&](uint32_t first, uint32_t bytes) {
+            batch.Add(keys + first, bytes);
             CountLength(bytes);
         });
     }
@@ -115,9 +198,10 @@ bool ScanText(const ComputeContext &ctx, const CharTable &table, Worker &w, size
     if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, sections, reason))
         return false;
     st.characters = Utf8Length(w.text);
-    TextSink sink{*w.vocab, w.ids, st, {}};
+    TextSink sink{*w.vocab, table, ctx.settings.text.caseSensitive, st, {*w.vocab, w.ids}, {}, {}};
     Tokenize(w.text, table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
              sink, true, ctx.stop);
+    sink.batch.Flush();
     if (ctx.Stopped()) {
         reason = "stopped";
         return false; // a text cut short is never counted (nor saved on its own)
