@@ -3,6 +3,10 @@
 #include "runtime/texts.h"
 #include "vbbuf/vbbuf.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
 namespace vb::markup
 {
 
@@ -173,6 +177,15 @@ void SelectBetweenOK(SelectionStore &store, const SelectBetweenBoxes &boxes)
 
 // --- select-within ------------------------------------------------------------------------------
 
+SelectWithinBoxes SelectWithinShow(SelectionStore &store)
+{
+    SelectWithinBoxes boxes;
+    for (int slot = 1; slot <= kSelectSlots; ++slot)
+        boxes[size_t(slot - 1)]
+            = TSelectTextFile_RecWToString(store.GetTextSelectWithinContext(slot));
+    return boxes;
+}
+
 SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxes &boxes,
     int cutStartOfLine, bool ignoreTextsWithoutChoices, const std::function<bool(int)> &confirmCut)
 {
@@ -221,6 +234,62 @@ SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxe
 QString SelectWithinWarning()
 {
     return runtime::Msg(runtime::Text::VBSwitchOnNeedsSwitchOff);
+}
+
+// --- the dialogs' own settings files -----------------------------------------------------------
+
+namespace
+{
+constexpr int kMaxPlacementSize = 20000; // larger than any screen, smaller than any overflow
+} // namespace
+
+QString SelectionDialogIniName(SelectionDialog dialog)
+{
+    return dialog == SelectionDialog::Between ? QStringLiteral("select_between.ini")
+                                              : QStringLiteral("select_within.ini");
+}
+
+QString SelectionDialogIniFile(SelectionDialog dialog, const QString &userFolder)
+{
+    return QDir(userFolder).filePath(SelectionDialogIniName(dialog));
+}
+
+std::optional<QRect> ReadDialogPlacement(const QString &iniFile)
+{
+    const QFileInfo info(iniFile);
+    if (!info.isFile() || info.size() > kMaxDialogIniBytes)
+        return std::nullopt;
+    QSettings ini(iniFile, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return std::nullopt;
+    ini.beginGroup(QStringLiteral("Window"));
+    int values[4] = {};
+    const char *const keys[4] = { "Left", "Top", "Width", "Height" };
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = ini.value(QLatin1String(keys[i])).toString().trimmed().toInt(&ok);
+        if (!ok || values[i] < -kMaxPlacementSize || values[i] > kMaxPlacementSize)
+            return std::nullopt;
+    }
+    if (values[2] < 1 || values[3] < 1)
+        return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+bool WriteDialogPlacement(const QString &iniFile, const QRect &geometry)
+{
+    if (QFileInfo::exists(iniFile) && !QFileInfo(iniFile).isFile())
+        return false;
+    QSettings ini(iniFile, QSettings::IniFormat);
+    ini.clear();
+    ini.beginGroup(QStringLiteral("Window"));
+    ini.setValue(QStringLiteral("Left"), geometry.x());
+    ini.setValue(QStringLiteral("Top"), geometry.y());
+    ini.setValue(QStringLiteral("Width"), geometry.width());
+    ini.setValue(QStringLiteral("Height"), geometry.height());
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 // --- media markers ------------------------------------------------------------------------------

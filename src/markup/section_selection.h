@@ -5,6 +5,7 @@
 
 #include "vbbuf/records_selection.h"
 
+#include <QRect>
 #include <QString>
 #include <array>
 #include <functional>
@@ -112,6 +113,8 @@ struct SelectWithinOutcome {
     bool endWithoutStart = false;
 };
 
+// What the boxes show: the text of each stored slot in the box of its number.
+SelectWithinBoxes SelectWithinShow(SelectionStore &store);
 // The OK button. `confirmCut` asks whether to cut the given number of characters at the
 // start of every line (no callback: No). The records are stored whether or not accepted.
 SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxes &boxes,
@@ -120,6 +123,22 @@ SelectWithinOutcome SelectWithinOK(SelectionStore &store, const SelectWithinBoxe
 QString SelectWithinWarning();
 constexpr int kSelectWithinHelpContext = 4620;
 constexpr int kSelectBetweenHelpContext = 4610;
+
+// --- the dialogs' own settings files -----------------------------------------------------------
+
+// Each selection dialog keeps its window's place and size in a small settings file of its
+// own in the user's folder ("select_between.ini", "select_within.ini"):
+//   [Window]
+//   Left=..  Top=..  Width=..  Height=..
+enum class SelectionDialog { Between, Within };
+QString SelectionDialogIniName(SelectionDialog dialog);
+QString SelectionDialogIniFile(SelectionDialog dialog, const QString &userFolder);
+// The kept place and size; nothing when the file is missing, too large, damaged or holds a
+// size no window can have.
+std::optional<QRect> ReadDialogPlacement(const QString &iniFile);
+// Writes the place and size, replacing the file; false when it cannot be written.
+bool WriteDialogPlacement(const QString &iniFile, const QRect &geometry);
+constexpr qint64 kMaxDialogIniBytes = 64 * 1024;
 
 // --- media markers ----------------------------------------------------------------------------
 

@@ -1,5 +1,8 @@
 #include "markup/section_selection.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -130,4 +133,41 @@ TEST(MediaMarkers, ExtensionsAndFields)
     EXPECT_EQ(bytes[1156], '.'); // first extension slot
     EXPECT_EQ(bytes[1108], 12); // default duration
     EXPECT_EQ(rec.extensions[5][0], 0); // slot 6 stays empty
+}
+
+TEST(DialogPlacement, RoundTripsAndIgnoresDamagedFiles)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(SelectionDialogIniFile(SelectionDialog::Between, dir.path()),
+        dir.path() + "/select_between.ini");
+    const QString file = SelectionDialogIniFile(SelectionDialog::Within, dir.path());
+    EXPECT_EQ(ReadDialogPlacement(file), std::nullopt); // no file yet
+    ASSERT_TRUE(WriteDialogPlacement(file, QRect(-20, 30, 640, 480)));
+    EXPECT_EQ(ReadDialogPlacement(file), QRect(-20, 30, 640, 480));
+
+    const struct {
+        const char *name;
+        QByteArray content;
+    } damaged[] = {
+        { "not a number", "[Window]\nLeft=1\nTop=2\nWidth=wide\nHeight=4\n" },
+        { "a key missing", "[Window]\nLeft=1\nTop=2\nWidth=300\n" },
+        { "no size", "[Window]\nLeft=1\nTop=2\nWidth=0\nHeight=4\n" },
+        { "beyond any screen", "[Window]\nLeft=1\nTop=2\nWidth=99999999999\nHeight=4\n" },
+        { "binary", QByteArray("\0\xff[Window\n=\n\x01", 12) },
+        { "too large",
+            "[Window]\nLeft=1\nTop=2\nWidth=3\nHeight=4\n;" + QByteArray(kMaxDialogIniBytes, 'x') },
+    };
+    for (const auto &c : damaged) {
+        SCOPED_TRACE(c.name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        EXPECT_EQ(ReadDialogPlacement(file), std::nullopt);
+    }
+    // A folder where the file should be is neither read nor written.
+    const QString folder = dir.path() + "/select_between.ini";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FALSE(WriteDialogPlacement(folder, QRect(0, 0, 10, 10)));
+    EXPECT_EQ(ReadDialogPlacement(folder), std::nullopt);
 }

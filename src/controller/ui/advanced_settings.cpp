@@ -9,6 +9,7 @@
 #include "controller/ui/adv_keyboard_page.h"
 #include "controller/ui/adv_lists_page.h"
 #include "controller/ui/adv_menus_page.h"
+#include "controller/ui/tags_page_dialogs.h"
 #include "engine/library.h"
 #include "markup/tag_page_logic.h"
 #include "platform/process_start.h"
@@ -463,6 +464,15 @@ void TFormVerbariumAdvancedSettings::TagsTable(TSettingsTable &table)
 
 void TFormVerbariumAdvancedSettings::WireTagsPage(QWidget *form)
 {
+    TTagsPageDialogHooks dialogs;
+    dialogs.showHelp = m_hooks.showHelp;
+    dialogs.customTagsSaved = [this] {
+        const int defaultIndex = markup::ProgramCustomTagList().DefaultOfNLoadedCustomTagSets();
+        FillCustomTagSets();
+        if (m_customItems.ItemOf(defaultIndex) >= 0)
+            ApplyCustomTagSet(m_customItems.ItemOf(defaultIndex));
+    };
+    WireTagsPageDialogs(form, std::move(dialogs));
     connect(Child<QComboBox>(form, "ComboCustomSettings"), &QComboBox::activated, this,
         [this](int item) { ApplyCustomTagSet(item); });
     for (const TagGroup &group : kTagGroups) {
@@ -525,6 +535,7 @@ void TFormVerbariumAdvancedSettings::AfterTagsSetUp()
         ApplyCustomTagSet(m_customItems.ItemOf(defaultIndex));
         SetCustomLanguageTagsLoaded(true);
     }
+    ShowSelectionMarks(m_forms[std::size_t(AdvPage::Tags)]);
 }
 
 // ---- Index page ----
