@@ -5,6 +5,7 @@
 #include "controller/choose_texts_window.h"
 #include "controller/controller_dialogs.h"
 #include "controller/ui/advanced_settings.h"
+#include "markup/custom_tags.h"
 #include "runtime/globals.h"
 
 #include <QCoreApplication>
@@ -85,6 +86,22 @@ TLaterWindows defaultLaterWindows()
     windows.createChooseTexts = CreateChooseTextsWindow;
     windows.openAdvancedSettings = OpenAdvancedSettingsWindow;
     windows.scriptProgress = AdvancedSettingsScriptProgress;
+    windows.defaultCustomTagSetLoaded = [] {
+        const markup::TCustomTagList &sets = markup::ProgramCustomTagList();
+        return sets.defaultIndex >= 0 && sets.defaultIndex < sets.Count();
+    };
+    windows.hideAdvancedWhenCustomTagsLoaded = [] {
+        const auto *window = AdvancedSettingsWindow();
+        return window && window->isVisible() && !window->HiddenAfterCustomTagLoad();
+    };
+    windows.hideAdvancedSettings = [] {
+        if (auto *window = AdvancedSettingsWindow())
+            window->HideAfterCustomTagLoad();
+    };
+    windows.storeAdvancedSettings = [] {
+        if (auto *window = AdvancedSettingsWindow())
+            window->StoreAllPages();
+    };
     return windows;
 }
 

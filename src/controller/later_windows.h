@@ -36,6 +36,10 @@ struct TLaterWindows {
     // have been loaded; the slot hides it.
     std::function<bool()> hideAdvancedWhenCustomTagsLoaded;
     std::function<void()> hideAdvancedSettings;
+    // "save all settings" lets the advanced settings window store its pages first.
+    std::function<void()> storeAdvancedSettings;
+    // The main window's update check, asked for by the user (filled while that window exists).
+    std::function<void()> checkForUpdates;
 
     // Choose-texts window.
     std::function<bool()> chooseTextsExists;

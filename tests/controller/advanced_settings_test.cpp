@@ -20,9 +20,11 @@
 #include "vbbuf/vbbuf.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace vb::controller;
 using namespace vb::runtime;
@@ -75,6 +78,8 @@ protected:
         hooks.postToController = [this](std::uint16_t command) { posted << command; };
         hooks.tellTools = [this](std::uint16_t command) { told << command; };
         hooks.edit = [this](const QString &file) { edited << file; };
+        hooks.openPlot = [this] { ++plotsOpened; };
+        hooks.checkForUpdates = [this] { ++updateChecks; };
         window = std::make_unique<TFormVerbariumAdvancedSettings>(hooks);
     }
     ~AdvancedSettings() override
@@ -111,7 +116,7 @@ protected:
     TControllerDialogs saved;
     std::unique_ptr<TFormVerbariumAdvancedSettings> window;
     QStringList questions, reports, edited, notices;
-    int restarts = 0;
+    int restarts = 0, plotsOpened = 0, updateChecks = 0;
     QList<std::uint16_t> told, posted;
     bool answer = true;
 };
@@ -141,8 +146,11 @@ TEST_F(AdvancedSettings, PagesCaptionsAndAccessibleNames)
             || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QProgressBar *>(w);
         if (control && !w->objectName().startsWith(QLatin1String("qt_")) && w->parentWidget()
             && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
-            && !qobject_cast<QComboBox *>(w->parentWidget())) {
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+            && !qobject_cast<QComboBox *>(w->parentWidget())
+            && !qobject_cast<QAbstractItemView *>(w->parentWidget())) {
+            EXPECT_FALSE(w->accessibleName().isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " in "
+                << w->parentWidget()->objectName().toStdString();
         }
     }
 }
@@ -686,6 +694,72 @@ TEST_F(AdvancedSettings, ScriptStopReachesTheRunningScript)
     const QString log = Control<QPlainTextEdit>("MemoScriptResults")->toPlainText();
     EXPECT_TRUE(log.contains(Msg(Text::VBStopped))) << log.toStdString();
     EXPECT_TRUE(Control<QAbstractButton>("AdvGlowButtonRunScript")->isEnabled());
+}
+
+TEST_F(AdvancedSettings, CreationHidesPlottingAndTakesTheProxyAndAnAbsoluteZipFolder)
+{
+    qputenv("http_proxy", "http://proxy.example.org:3128/");
+    SetTempZipFolder(QStringLiteral("zips"));
+    auto rec = GetProxySettings();
+    CopyToFixed(rec.server, QStringLiteral("old.example.org"));
+    SetProxySettings(rec);
+    window = std::make_unique<TFormVerbariumAdvancedSettings>(TAdvancedSettingsHooks {});
+    qunsetenv("http_proxy");
+
+    EXPECT_EQ(FromFixed(GetProxySettings().server), QStringLiteral("proxy.example.org"));
+    EXPECT_EQ(FromFixed(GetProxySettings().port), QStringLiteral("3128"));
+    EXPECT_EQ(GetTempZipFolder(), QDir::current().absoluteFilePath(QStringLiteral("zips")));
+    for (const char *hidden : { "GroupPlotting", "GroupMovingWindow", "AdvGlowButtonMovingWindow" })
+        EXPECT_TRUE(Control(hidden)->isHidden()) << hidden;
+    EXPECT_NE(Control("GroupVideo"), nullptr);
+}
+
+TEST_F(AdvancedSettings, ButtonsOpenThePlotCheckForUpdatesAndClearDownloads)
+{
+    Control<QAbstractButton>("AdvGlowButtonMovingWindow")->click();
+    Control<QAbstractButton>("ButtonVersionCheck")->click();
+    EXPECT_EQ(plotsOpened, 1);
+    EXPECT_EQ(updateChecks, 1);
+
+    // Without the list nothing is asked; declined keeps it; accepted deletes it.
+    Control<QAbstractButton>("ButtonClearDownloads")->click();
+    EXPECT_TRUE(questions.isEmpty());
+    QDir().mkpath(GetUserReadWriteFolder());
+    const QString list = GetUserReadWriteFolder() + QStringLiteral("/downloaded_media_files.txt");
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("https://example.org/a.mp3\n");
+    f.close();
+    answer = false;
+    EXPECT_FALSE(window->ClearDownloads());
+    EXPECT_TRUE(QFile::exists(list));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(list));
+    answer = true;
+    Control<QAbstractButton>("ButtonClearDownloads")->click();
+    EXPECT_FALSE(QFile::exists(list));
+}
+
+TEST_F(AdvancedSettings, SaveAllSettingsStoresTheShownPagesAndTheWindowHidesOnce)
+{
+    window->pager()->setCurrentIndex(int(AdvPage::Index));
+    window->pager()->setCurrentIndex(int(AdvPage::Colours));
+    const bool busy = std::exchange(Global_BusySetting_Components, true);
+    SetControlValue(Control("SpinClusterFrom"), 4);
+    SetControlValue(Control("SpinRulerDivisions"), 12);
+    Global_BusySetting_Components = busy;
+    ASSERT_NE(GetWordlistIndexSettings().cluster_from, 4);
+    told.clear();
+    window->StoreAllPages();
+    EXPECT_EQ(GetWordlistIndexSettings().cluster_from, 4);
+    EXPECT_EQ(GetRulerPlotWordCloudFeatures().ruler_divisions, 12);
+    EXPECT_FALSE(told.isEmpty());
+
+    window->show();
+    EXPECT_FALSE(window->HiddenAfterCustomTagLoad());
+    window->HideAfterCustomTagLoad();
+    EXPECT_TRUE(window->HiddenAfterCustomTagLoad());
+    EXPECT_FALSE(window->isVisible());
 }
 
 // Pictures of the window on each page (`make screenshots`).

@@ -4,6 +4,7 @@
 #include "batch/script_runner.h"
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
+#include "controller/proxy_detection.h"
 #include "controller/tool_window_list.h"
 #include "controller/ui/adv_characters_page.h"
 #include "controller/ui/adv_keyboard_page.h"
@@ -44,8 +45,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -139,6 +142,19 @@ QWidget *EmptyForm(QWidget *parent, const QString &name)
     return w;
 }
 
+// "Sound and Video": a video group whose controls are not shown; the page stores nothing.
+QWidget *MediaForm(QWidget *parent)
+{
+    auto *form = EmptyForm(parent, QStringLiteral("FormAdvMedia"));
+    auto *video = new QGroupBox(QStringLiteral("Video"), form);
+    video->setObjectName(QStringLiteral("GroupVideo"));
+    video->setAccessibleName(QStringLiteral("Video"));
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(video);
+    layout->addStretch();
+    return form;
+}
+
 QPointer<TFormVerbariumAdvancedSettings> &advancedWindow()
 {
     static QPointer<TFormVerbariumAdvancedSettings> window;
@@ -182,6 +198,14 @@ TAdvancedSettingsHooks TAdvancedSettingsHooks::Default()
             QCoreApplication::quit();
         }
     };
+    hooks.openPlot = [] {
+        if (LaterWindows().openPlot)
+            LaterWindows().openPlot(QString());
+    };
+    hooks.checkForUpdates = [] {
+        if (LaterWindows().checkForUpdates)
+            LaterWindows().checkForUpdates();
+    };
     return hooks;
 }
 
@@ -220,6 +244,7 @@ TFormVerbariumAdvancedSettings::TFormVerbariumAdvancedSettings(
     m_tags = std::make_unique<markup::TTagsPageLogic>(std::move(env));
 
     BuildPages();
+    CreationSteps();
     connect(m_pager, &QTabWidget::currentChanged, this, [this](int index) { ShowPage(index); });
     // "Context help" on any control: the help of the control or of the page it is on.
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -278,7 +303,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     }
     page(AdvPage::Advanced, m_advancedPager);
     page(AdvPage::Help, MakeForm<Ui::PageAdvHelp>(m_pager));
-    page(AdvPage::Media, EmptyForm(m_pager, QStringLiteral("FormAdvMedia")));
+    page(AdvPage::Media, MediaForm(m_pager));
     page(AdvPage::TextDates, MakeForm<Ui::PageAdvTextDates>(m_pager));
     page(AdvPage::Script, MakeForm<Ui::PageAdvScript>(m_pager));
     page(AdvPage::Characters, new TAdvCharactersPage(m_hooks, m_pager));
@@ -296,6 +321,7 @@ void TFormVerbariumAdvancedSettings::BuildPages()
     AdvancedTable(*advanced);
     m_tables[std::size_t(AdvPage::Advanced)] = std::move(advanced);
     WireRestorePage(m_advancedPager);
+    WireDownloadButtons(m_subForms[std::size_t(AdvSubPage::Cache)]);
     auto help = std::make_unique<TSettingsTable>();
     HelpTable(*help);
     m_tables[std::size_t(AdvPage::Help)] = std::move(help);
@@ -323,6 +349,40 @@ void TFormVerbariumAdvancedSettings::BuildPages()
                         StorePage(AdvPage(i));
                 });
     }
+}
+
+void TFormVerbariumAdvancedSettings::CreationSteps()
+{
+    // The plotting and moving-window settings and the moving-window button stay out of sight.
+    QWidget *plots = m_subForms[std::size_t(AdvSubPage::PlotsPrompts)];
+    Child<QWidget>(plots, "GroupPlotting")->hide();
+    Child<QWidget>(plots, "GroupMovingWindow")->hide();
+    Child<QWidget>(m_forms[std::size_t(AdvPage::Script)], "AdvGlowButtonMovingWindow")->hide();
+    StoreDetectedProxy();
+    const QString zipFolder = GetTempZipFolder();
+    if (!zipFolder.isEmpty())
+        SetTempZipFolder(QFileInfo(zipFolder).absoluteFilePath());
+}
+
+void TFormVerbariumAdvancedSettings::StoreAllPages()
+{
+    for (std::size_t i = 0; i < m_forms.size(); ++i) {
+        if (!m_shown[i])
+            continue;
+        StorePage(AdvPage(i));
+        if (auto *self = dynamic_cast<TAdvancedSelfPage *>(m_forms[i]))
+            self->Store();
+        if (AdvPage(i) == AdvPage::Advanced)
+            for (QWidget *sub : m_subForms)
+                if (auto *self = dynamic_cast<TAdvancedSelfPage *>(sub))
+                    self->Store();
+    }
+}
+
+void TFormVerbariumAdvancedSettings::HideAfterCustomTagLoad()
+{
+    m_hiddenAfterCustomTagLoad = true;
+    hide();
 }
 
 QWidget *TFormVerbariumAdvancedSettings::AddPage(QTabWidget *pager, const char *objectName,
@@ -1091,8 +1151,35 @@ void TFormVerbariumAdvancedSettings::ScriptTable(TSettingsTable &table)
         .Field("SpinMinCollocList", &TCollocateScriptSettingsRec::MinCollocList, spin);
 }
 
+void TFormVerbariumAdvancedSettings::WireDownloadButtons(QWidget *cacheForm)
+{
+    connect(Child<QAbstractButton>(cacheForm, "ButtonVersionCheck"), &QAbstractButton::clicked,
+        this, [this] {
+            if (m_hooks.checkForUpdates)
+                m_hooks.checkForUpdates();
+        });
+    connect(Child<QAbstractButton>(cacheForm, "ButtonClearDownloads"), &QAbstractButton::clicked,
+        this, [this] { ClearDownloads(); });
+}
+
+bool TFormVerbariumAdvancedSettings::ClearDownloads()
+{
+    const QString file
+        = QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("downloaded_media_files.txt"));
+    const auto &confirm = ControllerDialogs().confirm;
+    if (!QFileInfo(file).isFile() || !confirm
+        || confirm(Msgf(Text::OKtoDelete, file), 0) != DialogAnswer::Yes)
+        return false;
+    return QFile::remove(file);
+}
+
 void TFormVerbariumAdvancedSettings::WireScriptPage(QWidget *form)
 {
+    connect(Child<QAbstractButton>(form, "AdvGlowButtonMovingWindow"), &QAbstractButton::clicked,
+        this, [this] {
+            if (m_hooks.openPlot)
+                m_hooks.openPlot();
+        });
     m_scriptLog = Child<QPlainTextEdit>(form, "MemoScriptResults");
     m_scriptLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_scriptBar = Child<QProgressBar>(form, "PCProgressBarScript");

@@ -67,6 +67,10 @@ struct TAdvancedSettingsHooks {
     std::function<void(std::uint16_t command)> postToController;
     // Ends the program and starts it again (after the defaults were restored and written).
     std::function<void()> restart;
+    // Opens the moving-window plot window, asking for a plot-data file.
+    std::function<void()> openPlot;
+    // Runs the update check the user asked for.
+    std::function<void()> checkForUpdates;
 
     // Tells the tools through the program's registry of tool windows; edits with the desktop's
     // editor.
@@ -82,7 +86,7 @@ public:
     // Fills the controls from the settings buffer (busy flag on).
     virtual void SetUp() = 0;
     // Copies the controls into the settings buffer, telling the tools when anything changed.
-    virtual void Store() {}
+    virtual void Store() { }
 };
 
 class TFormVerbariumAdvancedSettings : public QWidget
@@ -118,11 +122,21 @@ public:
     bool RestoreFactoryDefaults();
     // Colours page: the percentage band (0 to 3) the percentage colour box edits.
     void ChoosePercentBand(int band);
+    // "Clear Downloads": asks, then deletes the list of downloaded media files in the user's
+    // folder; false when declined or there was none.
+    bool ClearDownloads();
+    // Stores every page that has been set up ("save all settings").
+    void StoreAllPages();
+    // Hidden once by the main window when the custom language tags were loaded.
+    bool HiddenAfterCustomTagLoad() const { return m_hiddenAfterCustomTagLoad; }
+    void HideAfterCustomTagLoad();
 
 private:
     struct Page;
 
     void BuildPages();
+    void CreationSteps();
+    void WireDownloadButtons(QWidget *cacheForm);
     QWidget *AddPage(QTabWidget *pager, const char *objectName, const QString &caption,
         int helpContext, QWidget *form);
     void ShowPage(int index);
@@ -170,6 +184,7 @@ private:
     QProgressBar *m_scriptBar = nullptr;
     QWidget *m_rulerSample = nullptr;
     int m_band = 0; // the percentage band the colour box edits
+    bool m_hiddenAfterCustomTagLoad = false;
 };
 
 // The program's window, made on first use by OpenAdvancedSettingsWindow (null before, and

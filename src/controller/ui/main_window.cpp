@@ -10,6 +10,7 @@
 #include "controller/history_model.h"
 #include "controller/later_windows.h"
 #include "controller/menu_catalogue.h"
+#include "controller/proxy_detection.h"
 #include "controller/startup_params.h"
 #include "controller/ui/help_window.h"
 #include "controller/ui/main_menu.h"
@@ -17,7 +18,6 @@
 #include "controller/version.h"
 #include "platform/folders.h"
 #include "platform/process_start.h"
-#include "platform/registry.h"
 #include "runtime/globals.h"
 #include "runtime/list_types.h"
 #include "runtime/logging.h"
@@ -610,6 +610,7 @@ void TFormMainJan2012::FormCreate()
         return;
     m_created = true;
     pages_shown.fill(false);
+    LaterWindows().checkForUpdates = [this] { CheckForUpdates(true); };
     sayings.clear();
     InstallMenuHooks();
     m_history = std::make_unique<THistoryList>(vbbuf::GetUserReadWriteFolder());
@@ -627,33 +628,6 @@ void TFormMainJan2012::FormCreate()
     AddToLogFile(QStringLiteral("creating main form 3"));
 }
 
-void TFormMainJan2012::ProxyDetection()
-{
-    const platform::RegistryHive hive;
-    QString proxy
-        = hive.ReadString(platform::RegistryRoot::CurrentUser,
-                  QStringLiteral(
-                      "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
-                  QStringLiteral("ProxyServer"))
-              .value_or(QString())
-              .trimmed();
-    const int http = proxy.indexOf(QLatin1String("http="));
-    if (http >= 0)
-        proxy = proxy.mid(http + 5);
-    QString host, port;
-    int i = proxy.size();
-    while (i > 0 && proxy[i - 1].isDigit())
-        --i;
-    if (i > 0 && proxy[i - 1] == QLatin1Char(':')) {
-        port = proxy.mid(i).trimmed();
-        host = proxy.left(i - 1).trimmed();
-    }
-    auto rec = vbbuf::GetProxySettings();
-    vbbuf::CopyToFixed(rec.server, host.left(260));
-    vbbuf::CopyToFixed(rec.port, port.left(30));
-    vbbuf::SetProxySettings(rec);
-}
-
 void TFormMainJan2012::InitialiseController()
 {
     // 1-2: yield and help, own window, activation handler (changeEvent).
@@ -661,7 +635,7 @@ void TFormMainJan2012::InitialiseController()
     mini_global_own_HWnd = windowId();
     // 3: the printer record stays as the buffer holds it until the print page reads a printer.
     // 4
-    ProxyDetection();
+    StoreDetectedProxy();
     // 5
     if (m_historyTabs)
         m_historyTabs->setCurrentIndex(0);
@@ -1062,6 +1036,7 @@ void TFormMainJan2012::StoreShownPages()
 void TFormMainJan2012::SaveAllSettingsClick()
 {
     settings::SaveAllHooks hooks;
+    hooks.storeAdvancedSettingsPages = LaterWindows().storeAdvancedSettings;
     hooks.storeShownSettingsPages = [this] { StoreShownPages(); };
     hooks.saveLanguageTable = [](const QString &folder, QString &fileName) {
         return auxiliary::SaveLanguageTableStep(folder, fileName);
@@ -1251,6 +1226,7 @@ void TFormMainJan2012::FormDestroy()
     m_destroyed = true;
     if (!m_created)
         return;
+    LaterWindows().checkForUpdates = nullptr;
     AddToLogFile(Msg(Text::VBUnloading) + QLatin1Char(' ') + vbbuf::GetHelpfilename());
     AddToLogFile(QStringLiteral("********** ") + Msg(Text::VBUnloading) + QLatin1Char(' ')
         + VerbariumControllerCaption());

@@ -162,7 +162,6 @@ private:
     void PageChanging(int index);
     int PageTool(int index) const;
     void FormShow();
-    void ProxyDetection();
     void HistoryDoubleClick(const QModelIndex &index);
     // The grid's two columns share its width 70:30.
     void SizeHistoryColumns();
