@@ -354,7 +354,7 @@ void ScriptRunner::ParseScriptCommand(bool indexForm, const QString &text, int t
     ++m_commands;
     switch (toolType) {
     case 0: RunWordList(indexForm); break;
-    case 1: RunDazazevance(); break;
+    case 1: RunDazazevance(indexForm); break;
     case 2: RunKeyWords(); break;
     }
     if (m_commandFailed)
@@ -488,7 +488,7 @@ int ScriptRunner::LoadScriptFiles()
     return n;
 }
 
-void ScriptRunner::RunDazazevance()
+void ScriptRunner::RunDazazevance(bool indexForm)
 {
     Announce(1);
     if (!ApplyScriptStatistics())
@@ -516,7 +516,11 @@ void ScriptRunner::RunDazazevance()
         m_lib.SetupSearchWords(0);
         m_lib.ClearSearchWords(0);
         m_lib.AddASearchWord(node.toStdString(), 0);
-        const bool ok = Succeeded(m_lib.ComputeDazazevance(false, fmt));
+        const bool fromIndex = indexForm && !V(kFilename).isEmpty();
+        const bool ok = Succeeded(fromIndex ? m_lib.ComputeDazazevanceFromIndex(V(kFilename).toStdString())
+                                            : m_lib.ComputeDazazevance(false, fmt));
+        if (fromIndex)
+            Append(QLatin1Char('\t') + QString::fromStdString(m_lib.DazazevanceIndexUse()));
         AppendSkipped();
         if (ok) {
             Append(QLatin1Char('\t') + Msgf(Text::VBFunctionNFound, Msg(Text::VBEntries),

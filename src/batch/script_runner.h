@@ -139,7 +139,8 @@ private:
     void AppendFailure();
     void AppendSkipped();
     int LoadScriptFiles();
-    void RunDazazevance();
+    // The index form searches the index whose token file "filename" names.
+    void RunDazazevance(bool indexForm);
     void RunWordList(bool indexForm);
     void RunCollocates();
     void RunKeyWords();

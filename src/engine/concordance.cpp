@@ -1,4 +1,5 @@
 #include "engine/compute.h"
+#include "engine/concordance_search.h"
 #include "engine/partial_results.h"
 #include "engine/wildcard.h"
 #include "engine/result_files.h"
@@ -10,95 +11,6 @@
 namespace vb::engine {
 
 namespace {
-
-// One word of a search pattern: exact, or with "*" and "?" wildcards.
-struct PatternWord {
-    bool wildcard = false;
-    std::string exact;
-    std::u32string pattern;
-};
-
-struct Alternative {
-    uint32_t searchWord;
-    std::vector<uint32_t> words; // pattern word numbers, in phrase order
-};
-
-// Search words compiled: pattern words and the alternatives (phrases) built of them.
-struct Compiled {
-    std::vector<PatternWord> words;
-    std::vector<Alternative> alternatives;
-    std::vector<PatternWord> context, excluding;
-
-    static std::vector<std::vector<std::string>> Split(const std::string &spec)
-    {
-        std::vector<std::vector<std::string>> alts;
-        size_t start = 0;
-        while (start <= spec.size()) {
-            size_t slash = spec.find('/', start);
-            if (slash == std::string::npos)
-                slash = spec.size();
-            std::vector<std::string> phrase;
-            std::string cur;
-            for (size_t i = start; i < slash; ++i) {
-                char c = spec[i];
-                if (c == '"')
-                    continue;
-                if (c == ' ' || c == '\t') {
-                    if (!cur.empty())
-                        phrase.push_back(cur);
-                    cur.clear();
-                } else {
-                    cur.push_back(c);
-                }
-            }
-            if (!cur.empty())
-                phrase.push_back(cur);
-            if (!phrase.empty())
-                alts.push_back(phrase);
-            start = slash + 1;
-        }
-        return alts;
-    }
-
-    static PatternWord Word(const std::string &w, bool caseSensitive, const CharTable &table)
-    {
-        PatternWord p;
-        std::string f = caseSensitive ? w : FoldString(w, table);
-        if (f.find_first_of("*?") != std::string::npos) {
-            p.wildcard = true;
-            p.pattern = Utf8ToUtf32(f);
-        } else {
-            p.exact = f;
-        }
-        return p;
-    }
-
-    void Build(const std::vector<std::string> &searchWords, const ConcSettings &cs,
-               bool caseSensitive, const CharTable &table)
-    {
-        for (uint32_t s = 0; s < searchWords.size(); ++s) {
-            for (const auto &phrase : Split(searchWords[s])) {
-                Alternative alt{s, {}};
-                for (const auto &w : phrase) {
-                    alt.words.push_back(uint32_t(words.size()));
-                    words.push_back(Word(w, caseSensitive, table));
-                }
-                alternatives.push_back(std::move(alt));
-            }
-        }
-        for (const auto &phrase : Split(cs.contextWord))
-            for (const auto &w : phrase)
-                context.push_back(Word(w, caseSensitive, table));
-        for (const auto &phrase : Split(cs.excludingWord))
-            for (const auto &w : phrase)
-                excluding.push_back(Word(w, caseSensitive, table));
-    }
-
-    static bool Matches(const PatternWord &p, std::string_view key, const std::u32string &wide)
-    {
-        return p.wildcard ? MatchWildcard(p.pattern, wide) : p.exact == key;
-    }
-};
 
 constexpr uint32_t kNoContext = 0xFFFFFFFFu;
 
@@ -264,7 +176,9 @@ struct LiteralSink {
         hits.push_back(Hit{text, compiled.alternatives[size_t(found)].searchWord, i,
                            uint32_t(t.start - base), t.bytes, uint64_t(i) + 1, sentences + 1, 0,
                            0.f, 0, kNoContext});
-        paraNumbers.emplace_back(para.lines + 1, para.blocks + 1);
+        // A block is counted at the end of its first line: a hit on a later line of the block
+        // is still in it.
+        paraNumbers.emplace_back(para.lines + 1, para.blocks + (para.inBlock ? 0 : 1));
     }
     void SentenceEnd() { ++sentences; }
     void LineEnd(bool empty) { para.Line(empty); }
@@ -364,29 +278,6 @@ bool TypeHasWord(const Worker &w, uint32_t id, uint32_t word)
     return false;
 }
 
-std::string MakeContext(const std::string &text, uint32_t offset, uint32_t bytes, int chars,
-                        uint32_t &hitStart)
-{
-    const int half = std::max(1, chars / 2);
-    size_t left = offset;
-    for (int k = 0; k < half && left > 0; ++k) {
-        --left;
-        while (left > 0 && (static_cast<unsigned char>(text[left]) & 0xC0) == 0x80)
-            --left;
-    }
-    size_t right = std::min(text.size(), size_t(offset) + bytes);
-    for (int k = 0; k < half && right < text.size(); ++k) {
-        ++right;
-        while (right < text.size() && (static_cast<unsigned char>(text[right]) & 0xC0) == 0x80)
-            ++right;
-    }
-    std::string out = text.substr(left, right - left);
-    for (char &ch : out)
-        if (ch == '\n' || ch == '\r' || ch == '\t' || ch == kSentenceMark || ch == kParagraphMark)
-            ch = ' ';
-    hitStart = uint32_t(offset - left);
-    return out;
-}
 
 // Makes the contexts of the text's hits (from `first` on) while the text is in memory, so the
 // second pass need not read it again. Only hits that can still be kept are given one: the
@@ -408,7 +299,7 @@ void MakeEarlyContexts(Worker &w, int worker, size_t first, const ConcSettings &
         if (size_t(h.offset) + h.bytes > w.text.size())
             continue;
         Worker::Context c;
-        c.text = MakeContext(w.text, h.offset, h.bytes, cs.charactersToSave, c.hitStart);
+        c.text = MakeConcordanceContext(w.text, h.offset, h.bytes, cs.charactersToSave, c.hitStart);
         w.contextBytes += c.text.size() + sizeof c;
         h.worker = uint32_t(worker);
         h.context = uint32_t(w.contexts.size());
@@ -417,6 +308,57 @@ void MakeEarlyContexts(Worker &w, int worker, size_t first, const ConcSettings &
 }
 
 } // namespace
+
+std::string MakeConcordanceContext(std::string_view text, uint32_t offset, uint32_t bytes, int chars,
+                                   uint32_t &hitStart)
+{
+    const int half = std::max(1, chars / 2);
+    size_t left = offset;
+    for (int k = 0; k < half && left > 0; ++k) {
+        --left;
+        while (left > 0 && (static_cast<unsigned char>(text[left]) & 0xC0) == 0x80)
+            --left;
+    }
+    size_t right = std::min(text.size(), size_t(offset) + bytes);
+    for (int k = 0; k < half && right < text.size(); ++k) {
+        ++right;
+        while (right < text.size() && (static_cast<unsigned char>(text[right]) & 0xC0) == 0x80)
+            ++right;
+    }
+    std::string out(text.substr(left, right - left));
+    for (char &ch : out)
+        if (ch == '\n' || ch == '\r' || ch == '\t' || ch == kSentenceMark || ch == kParagraphMark)
+            ch = ' ';
+    hitStart = uint32_t(offset - left);
+    return out;
+}
+
+void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out)
+{
+    const auto &cs = ctx.settings.conc;
+    const int L = std::max(0, cs.collocateLeft), R = std::max(0, cs.collocateRight);
+    const int cl = std::max(1, cs.clusterMin), ch = std::max(cl, cs.clusterMax);
+    RecordTextSettings(ctx.settings.text, out.header);
+    auto add = [&](const std::string &k, const std::string &v) { out.header.settings.emplace_back(k, v); };
+    add("entries wanted", std::to_string(cs.entriesWanted));
+    add("entries wanted per search word", std::to_string(cs.entriesWantedPerSw));
+    add("characters saved per entry", std::to_string(cs.charactersToSave));
+    add("context word", cs.contextWord);
+    add("excluding", cs.excludingWord);
+    add("context horizons", std::to_string(cs.contextLeft) + "L-" + std::to_string(cs.contextRight) + "R");
+    add("collocate horizons", std::to_string(L) + "L-" + std::to_string(R) + "R");
+    add("collocate statistics", "E = f(node) f(collocate) span / N; MI = log2(O/E); MI3 = "
+                                "log2(O^3/E); T = (O-E)/sqrt(O); Z = (O-E)/sqrt(E); "
+                                "log-likelihood 4-cell G2; Dice = 2O/(f(node)+f(collocate)); "
+                                "log Dice = 14 + log2(Dice)");
+    RecordCollocateExtraColumns(cs.computeCollocates ? cs.collocateColumns : 0, out.header);
+    out.collocateColumns = cs.computeCollocates ? cs.collocateColumns & stats::kAllAssociationExtras : 0;
+    add("collocates and clusters counted over",
+        cs.computeCollocates ? "all hits in the corpus" : "not computed (minimal processing)");
+    add("cluster sizes", std::to_string(cl) + "-" + std::to_string(ch));
+    add("min. cluster frequency", std::to_string(cs.clusterMinFreq));
+    add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
+}
 
 bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &searchWords,
                         ConcResult &out, std::string &error)
@@ -638,26 +580,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
     out.header.created = CurrentTimeIso();
     for (const auto &t : ctx.texts)
         out.header.texts.push_back(t.Name());
-    RecordTextSettings(ctx.settings.text, out.header);
-    auto add = [&](const std::string &k, const std::string &v) { out.header.settings.emplace_back(k, v); };
-    add("entries wanted", std::to_string(cs.entriesWanted));
-    add("entries wanted per search word", std::to_string(cs.entriesWantedPerSw));
-    add("characters saved per entry", std::to_string(cs.charactersToSave));
-    add("context word", cs.contextWord);
-    add("excluding", cs.excludingWord);
-    add("context horizons", std::to_string(cs.contextLeft) + "L-" + std::to_string(cs.contextRight) + "R");
-    add("collocate horizons", std::to_string(L) + "L-" + std::to_string(R) + "R");
-    add("collocate statistics", "E = f(node) f(collocate) span / N; MI = log2(O/E); MI3 = "
-                                "log2(O^3/E); T = (O-E)/sqrt(O); Z = (O-E)/sqrt(E); "
-                                "log-likelihood 4-cell G2; Dice = 2O/(f(node)+f(collocate)); "
-                                "log Dice = 14 + log2(Dice)");
-    RecordCollocateExtraColumns(cs.computeCollocates ? cs.collocateColumns : 0, out.header);
-    out.collocateColumns = cs.computeCollocates ? cs.collocateColumns & stats::kAllAssociationExtras : 0;
-    add("collocates and clusters counted over",
-        cs.computeCollocates ? "all hits in the corpus" : "not computed (minimal processing)");
-    add("cluster sizes", std::to_string(cl) + "-" + std::to_string(ch));
-    add("min. cluster frequency", std::to_string(cs.clusterMinFreq));
-    add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
+    RecordConcordanceSettings(ctx, out);
     out.searchWords = searchWords;
     out.hitsFound = hitsFound;
     out.corpusTokens = corpusTokens;
@@ -711,7 +634,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
             ConcLine &l = out.lines[k];
             FillLine(h, l);
             if (size_t(h.offset) + h.bytes <= text.size()) {
-                l.context = MakeContext(text, h.offset, h.bytes, cs.charactersToSave, l.hitStart);
+                l.context = MakeConcordanceContext(text, h.offset, h.bytes, cs.charactersToSave, l.hitStart);
                 l.hitLength = h.bytes;
             }
         }

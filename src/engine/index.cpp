@@ -1,5 +1,6 @@
 #include "engine/binary_io.h"
 #include "engine/compute.h"
+#include "engine/concordance_from_index.h"
 #include "engine/partial_results.h"
 #include "engine/exports.h"
 #include "engine/result_files.h"
@@ -9,6 +10,8 @@
 #include <map>
 #include <numeric>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace vb::engine {
 
@@ -45,9 +48,18 @@ struct IndexSink {
     std::vector<uint32_t> &ids;
     std::vector<uint32_t> &offsets;
     const char *base;
+    // Kept for a dazazevance from the index (none: tokens only). Sentence, line and block ends
+    // are counted as the dazazevance scan counts them.
+    TextPositions *positions = nullptr;
+    std::vector<uint32_t> lineEnds = {}, blockEnds = {};
+    bool sawEmpty = false, inBlock = false;
+
     void Word(const Token &t)
     {
-        ids.push_back(vocab.Id(t));
+        const uint32_t id = vocab.Id(t);
+        if (positions && vocab.Key(id).size() != t.bytes)
+            positions->oddLengths.emplace_back(uint32_t(offsets.size()), t.bytes);
+        ids.push_back(id);
         offsets.push_back(uint32_t(t.start - base));
     }
     void PlainWords(const char *block, uint64_t starts, uint64_t ends, uint64_t upper)
@@ -60,15 +72,65 @@ struct IndexSink {
     }
     void SentenceEnd()
     {
+        if (positions)
+            positions->sentenceEnds.push_back(uint32_t(offsets.size()));
         if (!ids.empty() && ids.back() != CorpusIndex::kSentenceBreak)
             ids.push_back(CorpusIndex::kSentenceBreak);
     }
-    void LineEnd(bool) {}
+    void LineEnd(bool empty)
+    {
+        if (!positions)
+            return;
+        if (empty) {
+            sawEmpty = true;
+            if (inBlock)
+                blockEnds.push_back(uint32_t(offsets.size()));
+            inBlock = false;
+        } else {
+            lineEnds.push_back(uint32_t(offsets.size()));
+            inBlock = true;
+        }
+    }
+    // The paragraph ends once the whole text is known: blocks between empty lines, or lines
+    // in a text without empty lines.
+    void Finish()
+    {
+        if (positions)
+            positions->paragraphEnds = std::move(sawEmpty ? blockEnds : lineEnds);
+    }
 };
+
+// The file's size and modification time, or false when it is no regular file.
+bool FileStamp(const std::string &path, uint64_t &size, int64_t &modifiedNs)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = uint64_t(st.st_size);
+    modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+// Whether the cleaned text is the file's very bytes, unchanged while it was read, so that a
+// window of the file is a window of the text.
+void CheckDirect(const TextItem &item, const std::string &text, TextPositions &p)
+{
+    uint64_t size = 0;
+    int64_t modified = 0;
+    std::string raw, reason;
+    p.direct = item.member.empty() && FileStamp(item.path, size, modified) && size == p.size &&
+               modified == p.modifiedNs && text.size() == size &&
+               ReadTextBytes(item, raw, reason, size + 1) && raw == text;
+}
 
 } // namespace
 
 bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, std::string &error)
+{
+    return ComputeIndex(ctx, out, nullptr, error);
+}
+
+bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, IndexPositions *positions, std::string &error)
 {
     const auto table = CharTableFor(ctx.settings.text.language);
     const size_t nTexts = ctx.texts.size();
@@ -84,20 +146,29 @@ bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, std::string &error)
     std::vector<CorpusIndex::Text> texts(nTexts);
     std::vector<int> owner(nTexts, -1);
     std::vector<std::string> reasons(nTexts);
+    std::vector<TextPositions> textPositions(positions ? nTexts : 0);
     const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
         std::vector<SectionMark> sections;
         texts[t].name = ctx.texts[t].Name();
+        TextPositions *pos = positions ? &textPositions[t] : nullptr;
+        if (pos)
+            FileStamp(ctx.texts[t].path, pos->size, pos->modifiedNs);
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, &sections, reasons[t]))
             return;
         w.offsets.clear();
-        IndexSink sink{*w.vocab, texts[t].tokens, w.offsets, w.text.data()};
+        IndexSink sink{*w.vocab, texts[t].tokens, w.offsets, w.text.data(), pos};
         Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
                  sink, true, ctx.stop);
         for (const auto &s : sections) {
             const auto words = uint32_t(std::lower_bound(w.offsets.begin(), w.offsets.end(), s.offset) -
                                         w.offsets.begin());
             texts[t].sections.emplace_back(s.name, words);
+        }
+        if (pos) {
+            sink.Finish();
+            CheckDirect(ctx.texts[t], w.text, *pos);
+            pos->offsets.swap(w.offsets);
         }
         owner[t] = wi;
     });
@@ -131,7 +202,11 @@ bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, std::string &error)
         }
         out.header.texts.push_back(texts[t].name);
         out.texts.push_back(std::move(texts[t]));
+        if (positions)
+            positions->texts.push_back(std::move(textPositions[t]));
     }
+    if (positions)
+        positions->fingerprint = ReadingFingerprint(ctx.settings.text, ctx.markup);
     if (out.texts.empty()) {
         error = "no text could be read";
         return false;

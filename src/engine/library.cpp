@@ -1,5 +1,6 @@
 #include "engine/library.h"
 
+#include "engine/concordance_from_index.h"
 #include "engine/result_files.h"
 
 #include <algorithm>
@@ -175,6 +176,30 @@ bool Library::ComputeDazazevance(bool /*oneAtATime*/, uint8_t /*format*/)
     return any;
 }
 
+bool Library::ComputeDazazevanceFromIndex(const std::string &tokenFile)
+{
+    Begin();
+    m_conc.reset();
+    m_indexUse.clear();
+    if (m_searchWords.empty())
+        return Fail("no search word");
+    if (m_files.empty())
+        return Fail("no texts to process");
+    auto ctx = MakeContext();
+    auto result = std::make_unique<ConcResult>();
+    std::string error;
+    IndexSearchUse use;
+    const bool ok = ComputeConcordanceFromIndex(*ctx, m_searchWords, tokenFile, *result, use, error);
+    m_indexUse = use.fromIndex ? "dazazevance from the index " + tokenFile
+                               : "dazazevance by scanning the texts: " + use.reason;
+    Finish(*ctx, use.fromIndex ? "texts' lines read" : "texts searched");
+    if (!ok)
+        return m_stop.load() ? false : Fail(error);
+    const bool any = !result->lines.empty();
+    m_conc = std::move(result);
+    return any;
+}
+
 int64_t Library::ComputeDazazevanceHits(const std::string &output, int64_t maximumWanted, int show,
                                         int)
 {
@@ -341,12 +366,14 @@ bool Library::ComputeTallierIndex(const std::string &tokenFile)
         return Fail(fs::path(tokenFile).parent_path().string() + ": folder not found");
     auto ctx = MakeContext();
     CorpusIndex index;
+    IndexPositions positions;
     std::string error;
-    const bool ok = ComputeIndex(*ctx, index, error);
+    const bool ok = ComputeIndex(*ctx, index, &positions, error);
     Finish(*ctx, "texts indexed");
     if (!ok)
         return m_stop.load() ? false : Fail(error);
-    if (!WriteIndexFiles(index, tokenFile, error))
+    if (!WriteIndexFiles(index, tokenFile, error) ||
+        !WritePositionsFile(index, positions, PositionsPathFor(tokenFile), error))
         return Fail(error);
     m_savedIndex = tokenFile;
     return true;

@@ -47,6 +47,10 @@ public:
     bool LoadSearchWordsFromFile(const std::string &file, int64_t maximumWanted);
 
     bool ComputeDazazevance(bool oneAtATime, uint8_t format);
+    // The same from the index whose token file is given, where its positions give the scan's
+    // result exactly; otherwise by scanning. DazazevanceIndexUse() tells which, and why.
+    bool ComputeDazazevanceFromIndex(const std::string &tokenFile);
+    const std::string &DazazevanceIndexUse() const { return m_indexUse; }
     int64_t ComputeDazazevanceHits(const std::string &output, int64_t maximumWanted, int show, int);
     bool ComputeTallier(bool oneAtATime, uint8_t format, const std::string &output);
     bool ComputeTallierIndex(const std::string &tokenFile);
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<ConcResult> m_conc;
     std::vector<KeywordResult> m_keywords;
     std::vector<std::string> m_keywordSources;
+    std::string m_indexUse;
     std::string m_savedConc, m_savedWordlist, m_savedIndex, m_savedMovingWindow, m_savedKeywords;
 };
 
