@@ -41,22 +41,6 @@ bool SameObject(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool LockLiveness(int fd, short type, bool wait)
-{
-    struct flock fl {
-    };
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kLivenessByte;
-    fl.l_len = 1;
-    for (;;) {
-        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
 // True when `name` still names the object `st`.
 bool NameNames(const std::string &name, const struct stat &st)
 {
@@ -132,7 +116,8 @@ bool Hold(const std::string &name, const struct stat &st)
         return false;
     struct stat mine {
     };
-    if (::fstat(fd, &mine) != 0 || !SameObject(mine, st) || !LockLiveness(fd, F_RDLCK, true)
+    if (::fstat(fd, &mine) != 0 || !SameObject(mine, st)
+        || !LockByte(fd, kLivenessByte, F_RDLCK, true)
         || !NameNames(name, st)) {
         ::close(fd);
         return false;
@@ -152,7 +137,8 @@ bool RemoveIfUnused(const std::string &name)
     };
     bool removed = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 077) == 0 && LockLiveness(fd, F_WRLCK, false) && NameNames(name, st))
+        && (st.st_mode & 077) == 0 && LockByte(fd, kLivenessByte, F_WRLCK, false)
+        && NameNames(name, st))
         removed = ::shm_unlink(name.c_str()) == 0;
     ::close(fd);
     return removed;
@@ -561,6 +547,22 @@ void SharedMemory::UnlinkSessionBlock(const std::string &suffix)
     // Never another user's object, which the superuser could remove.
     if (::lstat((kShmFolder + name).c_str(), &st) == 0 && st.st_uid == ::getuid())
         Unlink(name);
+}
+
+bool LockByte(int fd, off_t byte, short type, bool wait)
+{
+    struct flock fl {
+    };
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 } // namespace vb::platform

@@ -102,4 +102,9 @@ void LeaveSession(const std::string &session);
 // Removes the user's blocks that no process holds; how many went.
 int RemoveUnusedBlocks();
 
+// An open-file-description lock (F_RDLCK, F_WRLCK or F_UNLCK) on one byte of a block: shared
+// by threads of nothing else, released when the descriptor closes, so a crash never leaves it
+// held. With `wait` it waits for the byte; false (errno set) when it could not be had.
+bool LockByte(int fd, off_t byte, short type, bool wait);
+
 } // namespace vb::platform

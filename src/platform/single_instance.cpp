@@ -37,24 +37,6 @@ struct Block {
     throw std::system_error(err, std::generic_category(), what);
 }
 
-// An open-file-description lock on one byte of the block: shared by threads of nothing else,
-// released when the descriptor closes, so a crash never leaves it held.
-bool LockByte(int fd, off_t byte, short type, bool wait)
-{
-    struct flock fl {
-    };
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    for (;;) {
-        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
 // True when some other open description holds a lock on `byte` that a write lock would meet.
 bool ByteHeldByOthers(int fd, off_t byte)
 {
