@@ -1,5 +1,7 @@
 #include "engine/partial_results.h"
 
+#include "engine/result_files.h"
+
 #include <algorithm>
 
 namespace vb::engine {
@@ -409,15 +411,7 @@ bool SendConcLines(const std::vector<ConcLine> &lines, const SendPiece &send, si
     BinaryWriter &w = out.Out();
     for (const auto &l : lines) {
         w.U8(kLine);
-        w.U32(l.text);
-        w.U32(l.searchWord);
-        w.U64(l.wordNumber);
-        w.U64(l.sentence);
-        w.U64(l.paragraph);
-        w.F32(l.position);
-        w.Str(l.context);
-        w.U32(l.hitStart);
-        w.U32(l.hitLength);
+        WriteConcLine(w, l);
         if (!out.EndRecord())
             return false;
     }
@@ -430,16 +424,7 @@ bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(Conc
     return ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
         if (kind != kLine)
             return false;
-        ConcLine l;
-        l.text = r.U32();
-        l.searchWord = r.U32();
-        l.wordNumber = r.U64();
-        l.sentence = r.U64();
-        l.paragraph = r.U64();
-        l.position = r.F32();
-        l.context = r.Str();
-        l.hitStart = r.U32();
-        l.hitLength = r.U32();
+        ConcLine l = ReadConcLine(r);
         if (!r.Ok())
             return false;
         take(std::move(l));

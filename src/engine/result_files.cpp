@@ -476,6 +476,34 @@ bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &e
 
 // ---- dazazevances ----
 
+void WriteConcLine(BinaryWriter &w, const ConcLine &l)
+{
+    w.U32(l.text);
+    w.U32(l.searchWord);
+    w.U64(l.wordNumber);
+    w.U64(l.sentence);
+    w.U64(l.paragraph);
+    w.F32(l.position);
+    w.Str(l.context);
+    w.U32(l.hitStart);
+    w.U32(l.hitLength);
+}
+
+ConcLine ReadConcLine(BinaryReader &r)
+{
+    ConcLine l;
+    l.text = r.U32();
+    l.searchWord = r.U32();
+    l.wordNumber = r.U64();
+    l.sentence = r.U64();
+    l.paragraph = r.U64();
+    l.position = r.F32();
+    l.context = r.Str();
+    l.hitStart = r.U32();
+    l.hitLength = r.U32();
+    return l;
+}
+
 bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &error)
 {
     // The lines' contexts are most of the file (hundreds of megabytes for a frequent word):
@@ -492,15 +520,7 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
     w.I32(r.collocateRight);
     w.U64(r.lines.size());
     for (const auto &l : r.lines) {
-        w.U32(l.text);
-        w.U32(l.searchWord);
-        w.U64(l.wordNumber);
-        w.U64(l.sentence);
-        w.U64(l.paragraph);
-        w.F32(l.position);
-        w.Str(l.context);
-        w.U32(l.hitStart);
-        w.U32(l.hitLength);
+        WriteConcLine(w, l);
         Spill(w, out);
     }
     w.U64(r.collocates.size());
@@ -551,16 +571,7 @@ bool ParseConc(std::string_view data, ConcResult &r, std::string &error)
         return Damaged(error);
     r.lines.clear();
     for (uint64_t i = 0; i < m && rd.Ok(); ++i) {
-        ConcLine l;
-        l.text = rd.U32();
-        l.searchWord = rd.U32();
-        l.wordNumber = rd.U64();
-        l.sentence = rd.U64();
-        l.paragraph = rd.U64();
-        l.position = rd.F32();
-        l.context = rd.Str();
-        l.hitStart = rd.U32();
-        l.hitLength = rd.U32();
+        ConcLine l = ReadConcLine(rd);
         if (uint64_t(l.hitStart) + l.hitLength > l.context.size()) {
             l.hitStart = 0;
             l.hitLength = 0;

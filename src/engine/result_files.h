@@ -36,6 +36,11 @@ enum ResultKind : uint32_t {
 bool WriteWordListFile(const WordListResult &r, const std::string &path, std::string &error);
 bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &error);
 bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &error);
+// One dazazevance line as the .cnc file stores it (the parts of a run in pieces too).
+class BinaryWriter;
+class BinaryReader;
+void WriteConcLine(BinaryWriter &w, const ConcLine &l);
+ConcLine ReadConcLine(BinaryReader &r);
 bool ReadConcFile(const std::string &path, ConcResult &r, std::string &error);
 bool WriteKeywordFile(const KeywordResult &r, const std::string &path, std::string &error);
 bool ReadKeywordFile(const std::string &path, KeywordResult &r, std::string &error);
