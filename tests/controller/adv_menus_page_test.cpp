@@ -10,6 +10,7 @@
 #include "controller/menu_catalogue.h"
 #include "controller/ui/adv_menus_page.h"
 #include "runtime/messages.h"
+#include "settings/settings_image.h"
 #include "vbbuf/vbbuf.h"
 
 #include <QAbstractButton>
@@ -161,9 +162,16 @@ TEST_F(AdvMenusPage, DroppedCommandJoinsTheRightClickMenuAndDeleteTakesItOut)
     // Only a command onto the grid, or a shortcut onto a command, is accepted.
     EXPECT_FALSE(page->DropOn(commands, CommandRow("(Edit) Copy"), commands, 0));
     EXPECT_FALSE(page->DropOn(page->grid(), 0, page->grid(), 0));
+    // The program's menus (the main window's right-click menu) follow.
+    QStringList applied;
+    vb::settings::MenuHooks menuHooks;
+    menuHooks.applyRightClickActions = [&applied](const QString &text) { applied << text; };
+    vb::settings::SetMenuHooks(menuHooks);
     EXPECT_TRUE(page->DropOn(commands, CommandRow("(Edit) Copy"), page->grid(), -1));
+    vb::settings::SetMenuHooks({});
     EXPECT_TRUE(GetPopupMenuTagInUse(22));
     EXPECT_EQ(GridCaptions(), QStringList({ "Copy", "Open..." }));
+    EXPECT_EQ(applied, QStringList({ "Copy,Open..." }));
 
     page->grid()->setFocus();
     page->grid()->selectRow(1);
