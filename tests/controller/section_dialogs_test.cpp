@@ -4,6 +4,7 @@
 
 #include "controller_fixture.h"
 #include "screenshots.h"
+#include "wait_for.h"
 
 #include "controller/ui/advanced_settings.h"
 #include "controller/ui/custom_tags_window.h"
@@ -11,6 +12,7 @@
 #include "controller/ui/select_media_tags.h"
 #include "controller/ui/select_within_dlg.h"
 #include "markup/section_selection.h"
+#include "platform/window_messages.h"
 #include "runtime/messages.h"
 #include "vbbuf/vbbuf.h"
 
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -143,8 +146,9 @@ TEST_F(SectionDialogs, SelectWithinStoresMarkersAndWarnsAboutUnpairedOnes)
         EXPECT_EQ(GetTextSelectingWithin(), c.flag);
         EXPECT_EQ(GetCutStartOfTextLine(), c.storedCut);
         EXPECT_EQ(questions.size(), c.cut ? 1 : 0);
-        if (c.cut)
+        if (c.cut) {
             EXPECT_TRUE(questions[0].contains(QLatin1String("cut 5 characters")));
+        }
         for (const auto &[number, text] : c.boxes) { // stored even when not accepted
             EXPECT_EQ(Slot(GetTextSelectWithinContext(number)), QLatin1String(text));
             EXPECT_EQ(GetTextSelectWithinContext(number).kind, SelectWithinTypeFromNumber(number));
@@ -246,6 +250,21 @@ TEST_F(SectionDialogs, MediaTagsStoresTheMarkersAndTellsTheShell)
     Click(dialog, "ButtonCancel");
     EXPECT_TRUE(FromFixed(GetMediaMarkers().extensions[2]).isEmpty());
     EXPECT_EQ(notified.size(), 1);
+}
+
+TEST_F(SectionDialogs, MediaNoticeReachesTheShellWindowAsARelay)
+{
+    vb::platform::MessageWindow shell;
+    ASSERT_TRUE(shell.isValid());
+    QSignalSpy received(&shell, &vb::platform::MessageWindow::messageReceived);
+    SetShellWnd(shell.id());
+    TFormSelectMediaTags dialog(TSectionDialogHooks::Default({}));
+    dialog.show();
+    Click(dialog, "ButtonOK");
+    VB_EXPECT_EQ_EVENTUALLY(received.count(), 1, 5000);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received[0].at(0).toUInt(), vb::runtime::msg_relay);
+    EXPECT_EQ(received[0].at(1).toUInt() & 0xffffu, vb::runtime::cmd_relay_95);
 }
 
 // The tags page opens each dialog (made once) from its button; the two selection buttons
