@@ -13,6 +13,7 @@
 #include "controller/ui/tags_page_dialogs.h"
 #include "engine/library.h"
 #include "markup/tag_page_logic.h"
+#include "markup/word_lists.h"
 #include "platform/process_start.h"
 #include "platform/window_messages.h"
 #include "runtime/colours.h"
@@ -590,6 +591,8 @@ void TFormVerbariumAdvancedSettings::AfterTagsSetUp()
     };
     const int defaultIndex = sets.DefaultOfNLoadedCustomTagSets();
     SetCustomLanguageTagsLoaded(false);
+    if (sets.Count() > 0) // every stored word list is loaded again
+        markup::TWordListsLogic(markup::SettingsBufferWordListEnvironment()).ReloadStoredLists();
     FillCustomTagSets();
     if (defaultIndex >= 0 && m_customItems.ItemOf(defaultIndex) >= 0) {
         ApplyCustomTagSet(m_customItems.ItemOf(defaultIndex));
