@@ -191,6 +191,12 @@ std::string OnHost(const MpiWorld &world, const std::string &why)
     return "on " + world.Host() + ": " + why;
 }
 
+// "rank 2 failed on host: why" for a failure that names its host, else "rank 2 failed: why".
+std::string RankFailedText(int rank, const std::string &why)
+{
+    return "rank " + std::to_string(rank) + " failed" + (why.rfind("on ", 0) == 0 ? " " : ": ") + why;
+}
+
 } // namespace
 
 DistributedScriptRunner::DistributedScriptRunner(const MpiWorld &world, engine::Library &library,
@@ -626,24 +632,9 @@ bool DistributedScriptRunner::CountWordList(const Task &task, engine::WordListRe
         engine::WordListResult mine;
         const bool ok = engine::ComputeWordList(*ctx, out ? *out : mine, error);
         skipped = ctx->skipped;
-        if (!exchanged && !root)
-            SendFailure(error.empty() ? "stopped" : error); // the part is missing
-        if (!exchanged && root)
-            DrainFailedParts();
-        return ok && rankError.empty();
+        return FinishShare(ok, exchanged, error, rankError);
     } catch (const std::exception &e) {
-        if (!root) {
-            if (!exchanged)
-                SendFailure(e.what());
-            return false;
-        }
-        rankError = "rank 0 failed " + OnHost(m_world, e.what());
-        if (!exchanged) {
-            // The other ranks wait to hand on their parts: only ending the run frees them.
-            Append(QString::fromStdString(rankError));
-            m_world.Abort(1);
-        }
-        return false;
+        return ShareFailed(exchanged, e.what(), rankError);
     }
 }
 
@@ -684,12 +675,40 @@ bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *
         parts.emplace_back();
         std::string error;
         if (!engine::ReceiveIndexPart(parts.back(), skipped, FromRank(r), error) && rankError.empty())
-            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+            rankError = RankFailedText(r, error);
     }
     if (!rankError.empty())
         return false;
     engine::MergeIndexParts(parts, *out);
     return true;
+}
+
+bool DistributedScriptRunner::FinishShare(bool ok, bool exchanged, const std::string &error,
+                                          const std::string &rankError)
+{
+    if (!exchanged) {
+        if (m_world.Rank() != 0)
+            SendFailure(error.empty() ? "stopped" : error); // the part is missing
+        else
+            DrainFailedParts();
+    }
+    return ok && rankError.empty();
+}
+
+bool DistributedScriptRunner::ShareFailed(bool exchanged, const char *why, std::string &rankError)
+{
+    if (m_world.Rank() != 0) {
+        if (!exchanged)
+            SendFailure(why);
+        return false;
+    }
+    rankError = "rank 0 failed " + OnHost(m_world, why);
+    if (!exchanged) {
+        // The other ranks wait to hand on their parts: only ending the run frees them.
+        Append(QString::fromStdString(rankError));
+        m_world.Abort(1);
+    }
+    return false;
 }
 
 void DistributedScriptRunner::DrainFailedParts()
@@ -723,7 +742,7 @@ bool DistributedScriptRunner::CountCollocates(const Task &task, engine::Collocat
         for (int r = 1; r < m_world.Size(); ++r) {
             std::string why;
             if (!engine::MergeWholeListPart(c, FromRank(r), why) && rankError.empty())
-                rankError = "rank " + std::to_string(r) + " failed" + (why.rfind("on ", 0) == 0 ? " " : ": ") + why;
+                rankError = RankFailedText(r, why);
         }
         return rankError.empty();
     };
@@ -736,23 +755,9 @@ bool DistributedScriptRunner::CountCollocates(const Task &task, engine::Collocat
         engine::CollocatePairs mine;
         const bool ok = engine::ComputeWholeListCollocates(*ctx, list, task.output, counts ? *counts : mine, error);
         skipped = ctx->skipped;
-        if (!exchanged && !root)
-            SendFailure(error.empty() ? "stopped" : error);
-        if (!exchanged && root)
-            DrainFailedParts();
-        return ok && rankError.empty();
+        return FinishShare(ok, exchanged, error, rankError);
     } catch (const std::exception &e) {
-        if (!root) {
-            if (!exchanged)
-                SendFailure(e.what());
-            return false;
-        }
-        rankError = "rank 0 failed " + OnHost(m_world, e.what());
-        if (!exchanged) {
-            Append(QString::fromStdString(rankError));
-            m_world.Abort(1);
-        }
-        return false;
+        return ShareFailed(exchanged, e.what(), rankError);
     }
 }
 
@@ -777,7 +782,7 @@ bool DistributedScriptRunner::MergeOtherWordCounts(engine::WordCountTable &count
             },
             error);
         if (!merged && rankError.empty())
-            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+            rankError = RankFailedText(r, error);
     }
     if (m_world.Size() > 1 && rankError.empty()) {
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
@@ -829,11 +834,7 @@ bool DistributedScriptRunner::SearchConcordance(const Task &task, engine::ConcRe
         engine::ConcResult mine;
         const bool ok = engine::ComputeConcordance(*ctx, task.searchWords, out ? *out : mine, error);
         skipped = ctx->skipped;
-        if (!exchanged && !root)
-            SendFailure(error.empty() ? "stopped" : error);
-        if (!exchanged && root)
-            DrainFailedParts();
-        return ok && rankError.empty();
+        return FinishShare(ok, exchanged, error, rankError);
     } catch (const std::exception &e) {
         // The ranks are mid-exchange: only ending the run frees them.
         const std::string reason = "rank " + std::to_string(m_world.Rank()) + " failed " + OnHost(m_world, e.what());
@@ -850,7 +851,7 @@ bool DistributedScriptRunner::MergeOtherConcordanceCounts(engine::ConcordanceCou
     for (int r = 1; r < m_world.Size(); ++r) {
         std::string error;
         if (!engine::MergeConcordanceCounts(counts, FromRank(r), error)) {
-            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+            rankError = RankFailedText(r, error);
             // The others wait for the next step of the exchange: only ending the run frees them.
             Append(QString::fromStdString(rankError));
             Append(QStringLiteral("\tnothing of this command was saved; the run ends"));
@@ -920,7 +921,7 @@ bool DistributedScriptRunner::ChooseLines(const Task &task, std::vector<engine::
     for (int r = 1; r < m_world.Size(); ++r) {
         std::string error;
         if (!engine::ReceiveConcLines(FromRank(r), take, error) && rankError.empty())
-            rankError = "rank " + std::to_string(r) + " failed" + (error.rfind("on ", 0) == 0 ? " " : ": ") + error;
+            rankError = RankFailedText(r, error);
     }
     lines = std::move(kept);
     return rankError.empty();

@@ -103,6 +103,11 @@ private:
     // Takes in the failed parts the other ranks sent when a computation ended on every rank
     // before its exchange.
     void DrainFailedParts();
+    // The end of a share computed by every rank: a rank whose part never reached the exchange
+    // reports it missing (rank 0 takes in the others' failures); true when all went well.
+    bool FinishShare(bool ok, bool exchanged, const std::string &error, const std::string &rankError);
+    // A share that threw: the other ranks learn of it, and rank 0 ends the run when they wait.
+    bool ShareFailed(bool exchanged, const char *why, std::string &rankError);
     bool MergeOtherWordCounts(engine::WordCountTable &counts, std::string &rankError);
     bool MergeOtherConcordanceCounts(engine::ConcordanceCounts &counts, std::string &rankError);
     bool ChooseLines(const Task &task, std::vector<engine::ConcLine> &lines, std::string &rankError);
