@@ -108,6 +108,8 @@ struct MenuHooks {
     std::function<void(const QString &)> applyRightClickActions;
     std::function<void(const QString &)> applyMenuShortcuts;
     std::function<void(int, bool)> checkMenuItem;
+    // The menus take the shortcuts the buffer now holds (after the shortcut editor changed them).
+    std::function<void()> reloadMenuShortcuts;
 };
 void SetMenuHooks(MenuHooks hooks);
 const MenuHooks &GetMenuHooks();

@@ -202,8 +202,15 @@ TEST_F(AdvMenusPage, ShortcutDropsGiveTheCommandItsShortcutUnlessAnotherHoldsIt)
     EXPECT_EQ(GetMenuShortcut(3), kCtrlO);
     EXPECT_EQ(CommandShortcut("(Edit) Copy"), QStringLiteral("Ctrl+C"));
 
-    // A free shortcut onto the grid's row; "(none)" onto the selected command line.
+    // A free shortcut onto the grid's row (the program's menus take it); "(none)" onto the
+    // selected command line.
+    int reloads = 0;
+    vb::settings::MenuHooks menuHooks;
+    menuHooks.reloadMenuShortcuts = [&reloads] { ++reloads; };
+    vb::settings::SetMenuHooks(menuHooks);
     EXPECT_TRUE(page->DropOn(shortcuts, ShortcutRow("Ctrl+F5"), page->grid(), 0));
+    vb::settings::SetMenuHooks({});
+    EXPECT_EQ(reloads, 1);
     EXPECT_EQ(GetMenuShortcut(22), kShortcutCtrl + 0x74);
     EXPECT_EQ(page->grid()->item(0, 1)->text(), QStringLiteral("Ctrl+F5"));
     EXPECT_EQ(CommandShortcut("(Edit) Copy"), QStringLiteral("Ctrl+F5"));

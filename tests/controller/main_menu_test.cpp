@@ -98,6 +98,17 @@ TEST_F(MainMenus, TheSettingsFileGivesTheMenusTheirShortcutsAndRightClickItems)
     EXPECT_EQ(rightClick, (QStringList { QStringLiteral("Copy"), QStringLiteral("Save") }));
 }
 
+TEST_F(MainMenus, ShortcutsEditedElsewhereReachTheMenuBarWhenReloaded)
+{
+    // The shortcut editor of the advanced settings window changes the buffer, then asks the menus
+    // to take what it holds.
+    ASSERT_TRUE(vb::vbbuf::SetMenuShortcut(22, 0));
+    const auto &hooks = vb::settings::GetMenuHooks();
+    ASSERT_TRUE(hooks.reloadMenuShortcuts);
+    hooks.reloadMenuShortcuts();
+    EXPECT_TRUE(Action(22)->shortcut().isEmpty());
+}
+
 TEST_F(MainMenus, MenuItemsShowPagesAndToggleTheStatusBarOption)
 {
     auto *pager = form->findChild<QTabWidget *>(QStringLiteral("AdvOfficePagerMain"));

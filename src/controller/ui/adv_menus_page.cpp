@@ -306,6 +306,8 @@ void TAdvMenusPage::RightClickMenuChanged()
 
 void TAdvMenusPage::ShortcutsChanged()
 {
+    if (const auto &reload = settings::GetMenuHooks().reloadMenuShortcuts)
+        reload();
     if (m_hooks.tellTools)
         m_hooks.tellTools(runtime::cmd_settings_changed);
 }

@@ -238,6 +238,11 @@ void TFormMainJan2012::InstallMenuHooks()
         if (m_mainMenu)
             m_mainMenu->Refresh();
     };
+    hooks.reloadMenuShortcuts = [this] {
+        m_dataModule->UpdateAllMenuShortCutsFromTextbuf();
+        if (m_mainMenu)
+            m_mainMenu->Refresh();
+    };
     hooks.checkMenuItem = [this](int tag, bool on) {
         vbbuf::SetMenuItemChecked(tag, on);
         if (TMenuItem *item = m_dataModule->ItemByTag(tag))
