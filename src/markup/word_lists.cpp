@@ -378,8 +378,16 @@ int TWordListsLogic::LoadRelationWords(
 
 void TWordListsLogic::ClearRelationWords(int tool)
 {
-    if (ValidTool(tool))
-        m_env.library->Clear(std::uint8_t(tool), std::uint8_t(WordListKind::Relation));
+    if (!ValidTool(tool))
+        return;
+    m_env.library->Clear(std::uint8_t(tool), std::uint8_t(WordListKind::Relation));
+    vbbuf::SetLemmaMatchStopWanted(tool, int(WordListKind::Relation), false);
+}
+
+void TWordListsLogic::StoreRelationWordsFile(int tool, const QString &fileName)
+{
+    vbbuf::SetLemmaMatchStopFilename(tool, int(WordListKind::Relation), fileName);
+    vbbuf::SetLemmaMatchStopWanted(tool, int(WordListKind::Relation), true);
 }
 
 bool TWordListsLogic::StopListLoaded(int tool) const

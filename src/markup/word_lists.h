@@ -135,7 +135,10 @@ public:
     // the number of words, or -1 when the file could not be read.
     int LoadRelationWords(
         int tool, const QString &fileName, const std::function<void(int)> &wordsSoFar);
+    // Clears them and marks them not wanted.
     void ClearRelationWords(int tool);
+    // After a load: the tool's relation-words file, wanted.
+    static void StoreRelationWordsFile(int tool, const QString &fileName);
     bool StopListLoaded(int tool) const;
 
     // The last count the library reported while loading.

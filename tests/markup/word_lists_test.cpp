@@ -256,6 +256,10 @@ TEST_F(WordLists, ReloadAndRelationWords)
     EXPECT_EQ(logic->LoadRelationWords(kContexa, relation, [&](int n) { soFar << n; }), 2);
     EXPECT_EQ(soFar.last(), 2);
     EXPECT_EQ(logic->LoadRelationWords(kContexa, dir.filePath("missing"), {}), -1);
+    TWordListsLogic::StoreRelationWordsFile(kContexa, relation);
+    EXPECT_EQ(vb::vbbuf::GetLemmaMatchStopFilename(kContexa, 3), relation);
+    EXPECT_TRUE(vb::vbbuf::GetLemmaMatchStopWanted(kContexa, 3));
     logic->ClearRelationWords(kContexa);
     EXPECT_EQ(library.List(kContexa, 3), nullptr);
+    EXPECT_FALSE(vb::vbbuf::GetLemmaMatchStopWanted(kContexa, 3));
 }

@@ -1,7 +1,9 @@
 #include "auxiliary/ui/mi_choices_dlg.h"
 
+#include "markup/word_lists.h"
 #include "runtime/globals.h"
 #include "runtime/texts.h"
+#include "runtime/tools.h"
 #include "ui_mi_choices_dlg.h"
 #include "vbbuf/vbbuf.h"
 
@@ -39,6 +41,20 @@ TFormMIChoices::Hooks TFormMIChoices::Hooks::Default()
         = [](const vbbuf::TWordlistIndexSettingsRec &r) { vbbuf::SetWordlistIndexSettings(r); };
     h.setCollocatesStopAt = [](int index) { vbbuf::SetConcSaveRecCollocatesStopAt(index); };
     h.currentTool = [] { return static_cast<int>(runtime::current_tool_var); };
+    // The relation words and the stop list are the program's word lists (the word-list tool's
+    // stop list serves its index).
+    const auto lists
+        = [] { return markup::TWordListsLogic(markup::SettingsBufferWordListEnvironment()); };
+    h.stopListLoaded = [lists] { return lists().StopListLoaded(runtime::tool_tallier); };
+    h.loadRelationWords = [lists](const QString &file, int tool,
+                              const std::function<void(int)> &wordsSoFar) -> std::optional<int> {
+        const int words = lists().LoadRelationWords(tool, file, wordsSoFar);
+        return words < 0 ? std::nullopt : std::optional<int>(words);
+    };
+    h.clearRelationWords = [lists](int tool) { lists().ClearRelationWords(tool); };
+    h.storeListFile = [](int tool, const QString &file, bool) {
+        markup::TWordListsLogic::StoreRelationWordsFile(tool, file);
+    };
     h.message = [](const QString &text) {
         QMessageBox(
             QMessageBox::Warning, runtime::VerbariumControllerCaption(), text, QMessageBox::Ok)
