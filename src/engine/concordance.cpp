@@ -5,6 +5,7 @@
 #include "engine/result_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -309,26 +310,75 @@ void MakeEarlyContexts(Worker &w, int worker, size_t first, const ConcSettings &
 
 } // namespace
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighBits = 0x8080808080808080ull;
+
+// Line ends, tabs and structure marks become blanks; eight bytes at a time are passed over
+// when none of them is a control character.
+void BlankControls(std::string &s)
+{
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        if (((v - kOnes * 0x20) & ~v & kHighBits) == 0)
+            continue;
+        for (size_t k = i; k < i + 8; ++k) {
+            const char ch = s[k];
+            if (ch == '\n' || ch == '\r' || ch == '\t' || ch == kSentenceMark || ch == kParagraphMark)
+                s[k] = ' ';
+        }
+    }
+    for (; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch == '\n' || ch == '\r' || ch == '\t' || ch == kSentenceMark || ch == kParagraphMark)
+            s[i] = ' ';
+    }
+}
+
+} // namespace
+
+bool AllAscii(std::string_view s)
+{
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        any |= v;
+    }
+    for (; i < s.size(); ++i)
+        any |= static_cast<unsigned char>(s[i]);
+    return (any & kHighBits) == 0;
+}
+
 std::string MakeConcordanceContext(std::string_view text, uint32_t offset, uint32_t bytes, int chars,
                                    uint32_t &hitStart)
 {
     const int half = std::max(1, chars / 2);
-    size_t left = offset;
-    for (int k = 0; k < half && left > 0; ++k) {
-        --left;
-        while (left > 0 && (static_cast<unsigned char>(text[left]) & 0xC0) == 0x80)
+    // Where the bytes either side are ASCII, each character is one byte.
+    size_t left = offset >= size_t(half) ? offset - size_t(half) : 0;
+    if (!AllAscii(text.substr(left, offset - left))) {
+        left = offset;
+        for (int k = 0; k < half && left > 0; ++k) {
             --left;
+            while (left > 0 && (static_cast<unsigned char>(text[left]) & 0xC0) == 0x80)
+                --left;
+        }
     }
-    size_t right = std::min(text.size(), size_t(offset) + bytes);
-    for (int k = 0; k < half && right < text.size(); ++k) {
-        ++right;
-        while (right < text.size() && (static_cast<unsigned char>(text[right]) & 0xC0) == 0x80)
+    const size_t hitEnd = std::min(text.size(), size_t(offset) + bytes);
+    size_t right = std::min(text.size(), hitEnd + size_t(half));
+    if (!AllAscii(text.substr(hitEnd, right - hitEnd + 1))) {
+        right = hitEnd;
+        for (int k = 0; k < half && right < text.size(); ++k) {
             ++right;
+            while (right < text.size() && (static_cast<unsigned char>(text[right]) & 0xC0) == 0x80)
+                ++right;
+        }
     }
     std::string out(text.substr(left, right - left));
-    for (char &ch : out)
-        if (ch == '\n' || ch == '\r' || ch == '\t' || ch == kSentenceMark || ch == kParagraphMark)
-            ch = ' ';
+    BlankControls(out);
     hitStart = uint32_t(offset - left);
     return out;
 }

@@ -402,7 +402,7 @@ std::vector<std::pair<uint32_t, uint32_t>> MatchTypes(
 
 // Reads the windows of one text that its lines' contexts need, joining windows less than
 // this far apart into one read.
-constexpr uint64_t kJoinGap = 64 << 10;
+constexpr uint64_t kJoinGap = 8 << 10;
 
 struct Window {
     uint64_t from = 0, to = 0;
@@ -430,23 +430,31 @@ bool MakeLines(const TextItem &item, const IndexText &x, const std::vector<const
     const int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    // A context reaches at most chars/2 code points (four bytes each) from its hit, plus one
-    // code point's bytes so that a window never starts inside the first one.
-    const uint64_t reach = uint64_t(std::max(1, chars / 2)) * 4 + 4;
+    // A context reaches chars/2 code points from its hit: as many bytes where the window is
+    // ASCII, else at most four bytes each, plus one code point's bytes so that a window never
+    // starts inside the first one.
+    const uint64_t half = uint64_t(std::max(1, chars / 2));
+    uint64_t reach = half + 8;
     Window window;
     bool ok = true;
     for (size_t k = 0; k < hits.size() && ok; ++k) {
         const IndexHit &h = *hits[k];
-        const uint64_t from = h.offset > reach ? h.offset - reach : 0;
-        const uint64_t to = std::min(x.size, uint64_t(h.offset) + h.bytes + reach);
-        if (window.bytes.empty() || to > window.to) {
-            // The window runs to the last hit within the joining distance.
-            uint64_t end = to;
-            for (size_t q = k + 1; q < hits.size() && hits[q]->offset < end + kJoinGap; ++q)
-                end = std::min(x.size, uint64_t(hits[q]->offset) + hits[q]->bytes + reach);
-            window.from = from;
-            window.to = end;
-            ok = ReadWindow(fd, window);
+        auto windowEnd = [&](const IndexHit &q) {
+            return std::min(x.size, uint64_t(q.offset) + q.bytes + reach);
+        };
+        if (window.bytes.empty() || windowEnd(h) > window.to) {
+            for (;;) {
+                // The window runs to the last hit within the joining distance.
+                uint64_t end = windowEnd(h);
+                for (size_t q = k + 1; q < hits.size() && hits[q]->offset < end + kJoinGap; ++q)
+                    end = windowEnd(*hits[q]);
+                window.from = h.offset > reach ? h.offset - reach : 0;
+                window.to = end;
+                ok = ReadWindow(fd, window);
+                if (!ok || reach > half + 8 || AllAscii(window.bytes))
+                    break;
+                reach = half * 4 + 4;
+            }
         }
         ConcLine &l = *lines[k];
         const std::string_view text(window.bytes);

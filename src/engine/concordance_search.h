@@ -105,6 +105,9 @@ struct Compiled {
 std::string MakeConcordanceContext(
     std::string_view text, uint32_t offset, uint32_t bytes, int chars, uint32_t &hitStart);
 
+// Whether every byte is below 0x80.
+bool AllAscii(std::string_view s);
+
 // Records the dazazevance settings in the result's header, as every way of computing it does.
 void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out);
 
