@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -738,6 +740,25 @@ TEST_F(AdvancedSettings, ButtonsOpenThePlotCheckForUpdatesAndClearDownloads)
     answer = true;
     Control<QAbstractButton>("ButtonClearDownloads")->click();
     EXPECT_FALSE(QFile::exists(list));
+}
+
+TEST_F(AdvancedSettings, ColoursInDetailListTheStyleColoursWithTheirValues)
+{
+    window->pager()->setCurrentIndex(int(AdvPage::Advanced));
+    auto *list = Control<QListWidget>("ListColoursInDetail");
+    ASSERT_NE(list, nullptr);
+    const QStringList names { "text", "selected text", "selected background", "scroll light",
+        "scroll dark", "scroll text", "gradient light", "gradient dark" };
+    ASSERT_EQ(list->count(), names.size());
+    const QColor text = QApplication::palette().color(QPalette::Text);
+    EXPECT_EQ(list->item(0)->text(),
+        QStringLiteral("text: $%1")
+            .arg(unsigned(text.red() | text.green() << 8 | text.blue() << 16), 8, 16,
+                QLatin1Char('0')));
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(list->item(i)->text().startsWith(names[i] + QStringLiteral(": $")));
+        EXPECT_FALSE(list->item(i)->icon().isNull());
+    }
 }
 
 TEST_F(AdvancedSettings, SaveAllSettingsStoresTheShownPagesAndTheWindowHidesOnce)

@@ -52,8 +52,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -459,6 +462,8 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
         for (QWidget *sub : m_subForms)
             if (auto *self = dynamic_cast<TAdvancedSelfPage *>(sub))
                 self->SetUp();
+    if (page == AdvPage::Advanced)
+        ShowColoursInDetail();
     if (page == AdvPage::Script)
         AfterScriptSetUp();
     if (page == AdvPage::Tags)
@@ -468,6 +473,39 @@ void TFormVerbariumAdvancedSettings::SetUpPage(AdvPage page)
     if (page == AdvPage::Help)
         RefreshLog();
     Global_BusySetting_Components = busy;
+}
+
+void TFormVerbariumAdvancedSettings::ShowColoursInDetail()
+{
+    // The colours of the window style in use, as the suite writes colours ($00BBGGRR).
+    static const struct {
+        const char *name;
+        QPalette::ColorRole role;
+    } kStyleColours[] = {
+        { "text", QPalette::Text },
+        { "selected text", QPalette::HighlightedText },
+        { "selected background", QPalette::Highlight },
+        { "scroll light", QPalette::Light },
+        { "scroll dark", QPalette::Dark },
+        { "scroll text", QPalette::ButtonText },
+        { "gradient light", QPalette::Midlight },
+        { "gradient dark", QPalette::Mid },
+    };
+    auto *list
+        = Child<QListWidget>(m_subForms[std::size_t(AdvSubPage::Utf8)], "ListColoursInDetail");
+    list->clear();
+    const QPalette palette = QApplication::palette();
+    const int height = list->fontMetrics().height();
+    for (const auto &c : kStyleColours) {
+        const QColor colour = palette.color(c.role);
+        // A swatch 8 pixels wide, 4 pixels from the left, on white.
+        QPixmap swatch(16, height);
+        swatch.fill(Qt::white);
+        QPainter(&swatch).fillRect(4, 1, 8, height - 2, colour);
+        list->addItem(new QListWidgetItem(QIcon(swatch),
+            QString::asprintf("%s: %s%.8x", c.name, "$", unsigned(QColorToColour(colour)))));
+    }
+    list->setIconSize(QSize(16, height));
 }
 
 void TFormVerbariumAdvancedSettings::StorePage(AdvPage page, bool evenWhileFilling)

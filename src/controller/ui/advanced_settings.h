@@ -165,6 +165,8 @@ private:
     void ColoursTable(TSettingsTable &table);
     void WireColoursPage(QWidget *form);
     void ShowColourSamples();
+    // The UTF8 page's "Colours in detail": the window style's colours with their swatches.
+    void ShowColoursInDetail();
     void ScriptTable(TSettingsTable &table);
     void AfterScriptSetUp();
     void SetScriptPosition(int position);
