@@ -39,6 +39,9 @@ struct ComputeContext {
     const ConcordanceParts *concordanceParts = nullptr;
     // And for whole-list collocates.
     const WholeListParts *wholeListParts = nullptr;
+    // A word list counts a file of at least this many bytes on all threads together, in
+    // pieces of a quarter of it.
+    size_t splitTextBytes = size_t(16) << 20;
 
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <filesystem>
 #include <map>
+#include <new>
 
 namespace vb::engine {
 
@@ -75,13 +76,27 @@ private:
     char m_room[kRoom];
 };
 
+// The scanner's line events: the paragraph count, and whether the first line held words
+// (for joining the pieces of a text).
+struct LineEvents {
+    ParagraphCounter counter;
+    bool any = false, firstLineHeldWords = false;
+    void Line(bool empty)
+    {
+        if (!any)
+            firstLineHeldWords = !empty;
+        any = true;
+        counter.Line(empty);
+    }
+};
+
 struct TextSink {
     Vocabulary &vocab;
     const CharTable &table;
     bool caseSensitive;
     TextStatistics &st;
     IdBatch batch;
-    ParagraphCounter paragraphs;
+    LineEvents paragraphs;
     std::string scratch;
     void Word(const Token &t)
     {
@@ -122,7 +137,9 @@ struct TextSink {
 };
 
 // One thread's counts: one record per word id, the fields met for every token side by side
-// (and the dispersion divisions after them), so a token touches one cache line, not six.
+// (and the dispersion divisions after them), so a token touches one cache line, not six. The
+// records live in pages that are never moved, so growing copies nothing and needs no room for
+// a second copy.
 class Counts {
 public:
     enum Field { kFreq, kLastText, kStamp, kTexts, kLemmaLast, kLemmaTexts, kDisp = 8 };
@@ -138,37 +155,35 @@ public:
     // Room for ids below n; new records are zero.
     void Grow(size_t n)
     {
-        if (n <= m_records)
-            return;
-        const size_t cap = std::max(n, m_records * 2);
-        auto *p = static_cast<uint32_t *>(
-            ::operator new[](cap * m_stride * sizeof(uint32_t), std::align_val_t(64)));
-        if (m_records)
-            std::memcpy(p, m_data, m_records * m_stride * sizeof(uint32_t));
-        std::memset(p + m_records * m_stride, 0, (cap - m_records) * m_stride * sizeof(uint32_t));
-        Free();
-        m_data = p;
-        m_records = cap;
+        while (m_pages.size() * kPageRecords < n) {
+            const size_t bytes = kPageRecords * m_stride * sizeof(uint32_t);
+            auto *p = static_cast<uint32_t *>(::operator new[](bytes, std::align_val_t(64)));
+            std::memset(p, 0, bytes);
+            m_pages.push_back(p);
+        }
     }
     void Zero(size_t n)
     {
-        if (m_records)
-            std::memset(m_data, 0, std::min(n, m_records) * m_stride * sizeof(uint32_t));
+        for (size_t i = 0; i < m_pages.size() && i * kPageRecords < n; ++i)
+            std::memset(m_pages[i], 0, kPageRecords * m_stride * sizeof(uint32_t));
     }
-    uint32_t *At(uint32_t id) { return m_data + size_t(id) * m_stride; }
-    const uint32_t *At(uint32_t id) const { return m_data + size_t(id) * m_stride; }
+    uint32_t *At(uint32_t id) { return m_pages[id / kPageRecords] + size_t(id % kPageRecords) * m_stride; }
+    const uint32_t *At(uint32_t id) const
+    {
+        return m_pages[id / kPageRecords] + size_t(id % kPageRecords) * m_stride;
+    }
     uint32_t *Disp(uint32_t id) { return At(id) + kDisp; }
     void Free()
     {
-        if (m_data)
-            ::operator delete[](m_data, std::align_val_t(64));
-        m_data = nullptr;
-        m_records = 0;
+        for (uint32_t *p : m_pages)
+            ::operator delete[](p, std::align_val_t(64));
+        m_pages.clear();
     }
 
 private:
-    uint32_t *m_data = nullptr;
-    size_t m_records = 0, m_stride = 8;
+    static constexpr size_t kPageRecords = 4096;
+    std::vector<uint32_t *> m_pages;
+    size_t m_stride = 8;
 };
 
 struct Worker {
@@ -189,6 +204,21 @@ struct Worker {
     void Grow() { counts.Grow(vocab->Size()); }
 };
 
+// Tokenises `text` (a whole text or a piece of one) into worker.ids, filling the token
+// statistics and its line events. False when stopped.
+bool TokenizeInto(const ComputeContext &ctx, const CharTable &table, Worker &w, std::string_view text,
+                  TextStatistics &st, LineEvents &paragraphs)
+{
+    w.ids.clear();
+    TextSink sink{*w.vocab, table, ctx.settings.text.caseSensitive, st, {*w.vocab, w.ids}, {}, {}};
+    Tokenize(text, table, ctx.settings.text.numbersIncluded, ctx.settings.text.language, sink,
+             true, ctx.stop);
+    sink.batch.Flush();
+    paragraphs = sink.paragraphs;
+    st.tokens = w.ids.size();
+    return !ctx.Stopped();
+}
+
 // Reads and tokenises one text into worker.ids, filling the text's token statistics.
 bool ScanText(const ComputeContext &ctx, const CharTable &table, Worker &w, size_t t,
               TextStatistics &st, std::vector<SectionMark> *sections, std::string &reason)
@@ -198,25 +228,40 @@ bool ScanText(const ComputeContext &ctx, const CharTable &table, Worker &w, size
     if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, w.text, sections, reason))
         return false;
     st.characters = Utf8Length(w.text);
-    TextSink sink{*w.vocab, table, ctx.settings.text.caseSensitive, st, {*w.vocab, w.ids}, {}, {}};
-    Tokenize(w.text, table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
-             sink, true, ctx.stop);
-    sink.batch.Flush();
-    if (ctx.Stopped()) {
+    LineEvents paragraphs;
+    if (!TokenizeInto(ctx, table, w, w.text, st, paragraphs)) {
         reason = "stopped";
         return false; // a text cut short is never counted (nor saved on its own)
     }
-    st.tokens = w.ids.size();
-    st.paragraphs = sink.paragraphs.Paragraphs();
+    st.paragraphs = paragraphs.counter.Paragraphs();
     if (sections)
         st.sections = sections->size();
     return true;
 }
 
+// A piece of a text counted on its own (see SplitText): where it lies among the text's words,
+// and what it hands over for the text's totals.
+struct TextPiece {
+    std::string_view bytes;
+    uint64_t offset = 0;     // the text's words before the piece
+    uint64_t textWords = 0;  // the whole text's words
+    int worker = 0;
+    TextStatistics st;
+    LineEvents paragraphs;
+    // The words of the type/token chunks that lie only partly in the piece: chunk, word.
+    std::vector<std::pair<uint64_t, std::string>> edgeWords;
+};
+
 constexpr size_t kPrefetchAhead = 16;
 
-// Counts the scanned text's words into the worker's totals.
-void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &st)
+// Counts the scanned text's words into the worker's totals. For a piece of a text the
+// divisions and type/token chunks are those of the whole text: the chunks wholly in the piece
+// put their TTR into `chunkTtr` (by chunk number), the words of the others go to the piece's
+// edge words, and the ids of the words first met in the text by this worker to `firstSeen`.
+// Pieces are made only without stop and lemma lists, so every word is used.
+void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &st,
+               TextPiece *piece = nullptr, std::vector<double> *chunkTtr = nullptr,
+               std::vector<uint32_t> *firstSeen = nullptr)
 {
     w.Grow();
     const auto &wl = ctx.settings.wordlist;
@@ -224,20 +269,26 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
     const uint32_t mark = uint32_t(t + 1);
     const bool lemmas = ctx.lemmaList != nullptr;
     const size_t n = w.ids.size();
+    const uint64_t offset = piece ? piece->offset : 0;
+    const uint64_t textWords = piece ? piece->textWords : n;
     uint64_t stopTokens = 0, types = 0;
     // Used tokens in order, for the standardised type/token ratio.
     const uint32_t basis = uint32_t(std::max(1, wl.ttrBasis));
-    uint32_t inChunk = 0, distinct = 0;
+    uint64_t chunkStart = offset / basis * basis;
+    auto partial = [&](uint64_t from) { return piece && (from < offset || from + basis > offset + n); };
+    bool edgeChunk = partial(chunkStart);
+    uint32_t inChunk = uint32_t(offset - chunkStart), distinct = 0;
     ++w.stampCounter;
-    // Token i lies in division floor(i * d / n); the next division starts at
-    // ceil((bucket + 1) * n / d), so no division is needed per token.
-    uint64_t bucket = 0;
-    auto divisionStart = [&](uint64_t b) { return (b * n + uint64_t(d) - 1) / uint64_t(d); };
-    uint64_t nextBoundary = d > 1 ? divisionStart(1) : uint64_t(-1);
-    for (int b = 0; b < d; ++b)
-        w.partTokens[size_t(b)] += divisionStart(uint64_t(b) + 1) - divisionStart(uint64_t(b));
+    // Word g of the text lies in division floor(g * d / words); the next division starts at
+    // ceil((bucket + 1) * words / d), so no division is needed per token.
+    auto divisionStart = [&](uint64_t b) { return (b * textWords + uint64_t(d) - 1) / uint64_t(d); };
+    uint64_t bucket = d > 1 && textWords ? offset * uint64_t(d) / textWords : 0;
+    uint64_t nextBoundary = bucket + 1 < uint64_t(d) ? divisionStart(bucket + 1) : uint64_t(-1);
+    if (!piece)
+        for (int b = 0; b < d; ++b)
+            w.partTokens[size_t(b)] += divisionStart(uint64_t(b) + 1) - divisionStart(uint64_t(b));
     for (size_t i = 0; i < n; ++i) {
-        while (i >= nextBoundary) {
+        while (offset + i >= nextBoundary) {
             ++bucket;
             nextBoundary = bucket + 1 < uint64_t(d) ? divisionStart(bucket + 1) : uint64_t(-1);
         }
@@ -256,6 +307,8 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
             c[Counts::kLastText] = mark;
             ++c[Counts::kTexts];
             ++types;
+            if (firstSeen)
+                firstSeen->push_back(id);
         }
         if (d > 1)
             ++c[Counts::kDisp + bucket];
@@ -270,18 +323,182 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
             c[Counts::kStamp] = w.stampCounter;
             ++distinct;
         }
+        if (edgeChunk)
+            piece->edgeWords.emplace_back(chunkStart / basis, std::string(w.vocab->Key(id)));
         if (++inChunk == basis) {
             const double ttr = 100.0 * distinct / basis;
-            st.sttrSum += ttr;
-            st.sttrSqSum += ttr * ttr;
-            ++st.sttrChunks;
+            if (chunkTtr) {
+                if (!edgeChunk)
+                    (*chunkTtr)[chunkStart / basis] = ttr;
+            } else {
+                st.sttrSum += ttr;
+                st.sttrSqSum += ttr * ttr;
+                ++st.sttrChunks;
+            }
             inChunk = 0;
             distinct = 0;
             ++w.stampCounter;
+            chunkStart += basis;
+            edgeChunk = partial(chunkStart);
         }
     }
     st.types = types;
     st.tokensUsed = st.tokens - (wl.subtractStopList ? stopTokens : 0);
+}
+
+// ---- One large text on every thread ----------------------------------------------------
+//
+// A large text is cut into pieces at line ends that follow a sentence end (. ! ? and blanks
+// before the line feed). There the scanner is in the state it starts in: no word, sentence or
+// line open, so each piece gives the words, sentence ends and line events of that stretch of
+// the whole text. A first pass counts each piece's words (the divisions need the text's
+// total); the second counts the pieces on all threads, and their totals are joined: the
+// paragraph counts are replayed over the line events, the type/token chunks across pieces
+// are counted from their words, and a word first met by several threads in the text is
+// counted as in one text once the threads' words are merged (SplitTextWords).
+
+// Whether texts may be cut: the rules must end sentences at . ! ? and lines at line feeds,
+// those characters being no part of words; without stop, lemma lists or ARF (which would
+// need the text's running words in order).
+bool TextsMayBeSplit(const ComputeContext &ctx, const CharTable &table, bool arf, int threads)
+{
+    const auto &rules = ctx.settings.text.language;
+    if (threads < 2 || arf || ctx.stopList || ctx.lemmaList || !rules.sentencesByPunctuation ||
+        rules.paragraphsByMarks)
+        return false;
+    for (char c : {'.', '!', '?'}) {
+        const uint8_t k = table.Class(char32_t(c));
+        if (!(k & kSentenceEnd) || (k & (kLetter | kDigit | kExtra | kHyphen)))
+            return false;
+    }
+    return (table.Class(U'\n') & kNewline) && !(table.Class(U' ') & ~kSpace) &&
+           !(table.Class(U'\t') & ~kSpace) && !(table.Class(U'\r') & ~kSpace);
+}
+
+// The first place from `from` on just after a line feed that follows . ! or ? and blanks, or
+// the text's end.
+size_t NextSplitPoint(std::string_view text, size_t from)
+{
+    for (size_t nl = text.find('\n', from); nl != std::string_view::npos; nl = text.find('\n', nl + 1)) {
+        size_t k = nl;
+        while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t' || text[k - 1] == '\r'))
+            --k;
+        if (k > 0 && (text[k - 1] == '.' || text[k - 1] == '!' || text[k - 1] == '?'))
+            return nl + 1;
+    }
+    return text.size();
+}
+
+// Pieces of about `pieceBytes`; one piece when the text has no place to cut.
+std::vector<TextPiece> CutText(std::string_view text, size_t pieceBytes)
+{
+    std::vector<TextPiece> pieces;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = at + pieceBytes >= text.size() ? text.size() : NextSplitPoint(text, at + pieceBytes);
+        pieces.emplace_back().bytes = text.substr(at, end - at);
+        at = end;
+    }
+    return pieces;
+}
+
+struct WordCountingSink {
+    uint64_t words = 0;
+    void Word(const Token &) { ++words; }
+    void PlainWords(const char *, uint64_t starts, uint64_t, uint64_t) { words += CountBits(starts); }
+    void SentenceEnd() {}
+    void LineEnd(bool) {}
+};
+
+// Replays the paragraph counters of consecutive pieces as one: a piece's first line of words
+// starts a new run only when the text before it was not in one.
+uint64_t JoinedParagraphs(const std::vector<TextPiece> &pieces)
+{
+    uint64_t lines = 0, blocks = 0;
+    bool sawEmpty = false, inBlock = false;
+    for (const TextPiece &p : pieces) {
+        const ParagraphCounter &c = p.paragraphs.counter;
+        lines += c.lines;
+        blocks += c.blocks;
+        if (inBlock && p.paragraphs.firstLineHeldWords)
+            --blocks;
+        sawEmpty = sawEmpty || c.sawEmpty;
+        if (p.paragraphs.any)
+            inBlock = c.inBlock;
+    }
+    return sawEmpty ? blocks : lines;
+}
+
+// The type/token ratios of the chunks that lie across pieces, from their words.
+void EdgeChunks(std::vector<TextPiece> &pieces, uint32_t basis, std::vector<double> &chunkTtr)
+{
+    std::map<uint64_t, std::vector<std::string>> chunks;
+    for (TextPiece &p : pieces)
+        for (auto &[chunk, word] : p.edgeWords)
+            chunks[chunk].push_back(std::move(word));
+    for (auto &[chunk, words] : chunks) {
+        if (words.size() != basis || chunk >= chunkTtr.size())
+            continue; // the text's last chunk, not full
+        std::sort(words.begin(), words.end());
+        const auto distinct = uint64_t(std::unique(words.begin(), words.end()) - words.begin());
+        chunkTtr[chunk] = 100.0 * double(distinct) / basis;
+    }
+}
+
+// Counts one loaded large text on all threads into the workers; fills `st`. `firstSeen`
+// receives, per worker, the ids of the words it met first in this text. False when stopped.
+bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Worker> &workers,
+                    size_t t, std::string_view text, TextStatistics &st,
+                    std::vector<std::vector<uint32_t>> &firstSeen)
+{
+    const int threads = int(workers.size());
+    // Pieces of a few megabytes: enough of them to keep every thread busy, and their words'
+    // ids (4 bytes a word, kept while a piece is counted) stay small.
+    std::vector<TextPiece> pieces = CutText(text, std::max<size_t>(1, ctx.splitTextBytes / 4));
+    const auto &settings = ctx.settings.text;
+    auto progress = std::move(ctx.progress); // the pieces are not texts
+    ctx.progress = nullptr;
+    const bool counted = RunParallel(ctx, pieces.size(), [&](size_t i, int) {
+        WordCountingSink sink;
+        Tokenize(pieces[i].bytes, table, settings.numbersIncluded, settings.language, sink, true, ctx.stop);
+        pieces[i].textWords = sink.words; // for now the piece's own
+    }, threads);
+    uint64_t words = 0;
+    for (TextPiece &p : pieces) {
+        p.offset = words;
+        words += p.textWords;
+    }
+    for (TextPiece &p : pieces)
+        p.textWords = words;
+    const uint32_t basis = uint32_t(std::max(1, ctx.settings.wordlist.ttrBasis));
+    std::vector<double> chunkTtr(words / basis, 0.0);
+    firstSeen.assign(workers.size(), {});
+    const bool finished = counted && RunParallel(ctx, pieces.size(), [&](size_t i, int wi) {
+        TextPiece &p = pieces[i];
+        Worker &w = workers[size_t(wi)];
+        p.worker = wi;
+        if (TokenizeInto(ctx, table, w, p.bytes, p.st, p.paragraphs))
+            CountText(ctx, w, t, p.st, &p, &chunkTtr, &firstSeen[size_t(wi)]);
+    }, threads);
+    ctx.progress = std::move(progress);
+    if (!finished)
+        return false;
+    for (const TextPiece &p : pieces) {
+        st.Add(p.st);
+        st.types += p.st.types; // less the words several threads met (SplitTextWords)
+    }
+    st.characters = Utf8Length(text);
+    st.paragraphs = JoinedParagraphs(pieces);
+    EdgeChunks(pieces, basis, chunkTtr);
+    for (double ttr : chunkTtr) {
+        st.sttrSum += ttr;
+        st.sttrSqSum += ttr * ttr;
+    }
+    st.sttrChunks = chunkTtr.size();
+    const int d = workers.front().divisions;
+    auto divisionStart = [&](uint64_t b) { return (b * words + uint64_t(d) - 1) / uint64_t(d); };
+    for (int b = 0; b < d; ++b)
+        workers.front().partTokens[size_t(b)] += divisionStart(uint64_t(b) + 1) - divisionStart(uint64_t(b));
+    return true;
 }
 
 void Header(const ComputeContext &ctx, ResultHeader &h)
@@ -351,7 +568,24 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     const auto table = CharTableFor(ctx.settings.text.language);
     const int d = std::max(1, ctx.settings.wordlist.dispersionDivisions);
     const size_t nTexts = ctx.texts.size();
-    const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
+    // DP and ARF are made where every text is counted (not by a process counting a part).
+    const uint32_t extraColumns =
+        ctx.wordListParts ? 0 : ctx.settings.wordlist.extraColumns & stats::kAllDispersionExtras;
+    // ARF needs each word's positions: the texts' running words are kept (4 bytes a word)
+    // when it is asked for.
+    const bool arf = (extraColumns & stats::kARF) != 0;
+    // Large files are counted one after the other, each on all threads, once the rest are done.
+    std::vector<char> large(nTexts, 0);
+    bool anyLarge = false;
+    if (TextsMayBeSplit(ctx, *table, arf, ctx.threads))
+        for (size_t t = 0; t < nTexts; ++t) {
+            std::error_code ec;
+            const auto bytes = ctx.texts[t].member.empty() ? std::filesystem::file_size(ctx.texts[t].path, ec) : 0;
+            large[t] = !ec && bytes >= ctx.splitTextBytes;
+            anyLarge = anyLarge || large[t];
+        }
+    const int threads =
+        std::max(1, anyLarge ? ctx.threads : std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
     std::vector<Worker> workers(static_cast<size_t>(threads));
     for (auto &w : workers) {
         w.vocab = std::make_unique<Vocabulary>(ctx, *table);
@@ -360,17 +594,11 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     std::vector<TextStatistics> perText(nTexts);
     std::vector<std::string> reasons(nTexts);
     std::vector<char> ok(nTexts, 0);
-    // DP and ARF are made where every text is counted (not by a process counting a part).
-    const uint32_t extraColumns =
-        ctx.wordListParts ? 0 : ctx.settings.wordlist.extraColumns & stats::kAllDispersionExtras;
-    // ARF needs each word's positions: the texts' running words are kept (4 bytes a word)
-    // when it is asked for.
-    const bool arf = (extraColumns & stats::kARF) != 0;
     std::vector<std::vector<uint32_t>> textIds(arf ? nTexts : 0);
     std::vector<int> textWorker(nTexts, 0);
     const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
-        if (ctx.wordListParts && !ctx.wordListParts->Counts(t))
+        if (large[t] || (ctx.wordListParts && !ctx.wordListParts->Counts(t)))
             return;
         if (!ScanText(ctx, *table, w, t, perText[t], nullptr, reasons[t]))
             return;
@@ -382,6 +610,22 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     });
     if (!finished)
         return false;
+    // Per large text, per worker: the ids of the words the worker met first in it.
+    std::vector<std::pair<size_t, std::vector<std::vector<uint32_t>>>> splitSeen;
+    {
+        std::string text;
+        for (size_t t = 0; t < nTexts; ++t) {
+            if (!large[t] || (ctx.wordListParts && !ctx.wordListParts->Counts(t)))
+                continue;
+            perText[t].name = ctx.texts[t].Name();
+            if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, text, nullptr, reasons[t]))
+                continue;
+            auto &seen = splitSeen.emplace_back(t, std::vector<std::vector<uint32_t>>()).second;
+            if (!CountSplitText(ctx, *table, workers, t, text, perText[t], seen))
+                return false;
+            ok[t] = 1;
+        }
+    }
 
     // Merge the threads' counts by word, in worker order.
     WordTable global;
@@ -403,18 +647,19 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         return g;
     };
     std::vector<uint64_t> partTokens(size_t(d), 0);
-    std::vector<std::vector<uint32_t>> toGlobal(workers.size()); // for ARF
+    const bool mapIds = arf || !splitSeen.empty();
+    std::vector<std::vector<uint32_t>> toGlobal(workers.size()); // for ARF and split texts
     for (size_t wi = 0; wi < workers.size(); ++wi) {
         Worker &w = workers[wi];
         const size_t n = w.vocab->Size();
         w.Grow();
         for (int k = 0; k < d; ++k)
             partTokens[size_t(k)] += w.partTokens[size_t(k)];
-        if (arf)
+        if (mapIds)
             toGlobal[wi].resize(n);
         for (uint32_t id = 0; id < n; ++id) {
             const uint32_t g = gid(w.vocab->Key(id));
-            if (arf)
+            if (mapIds)
                 toGlobal[wi][id] = g;
             const uint32_t *c = w.counts.At(id);
             freq[g] += c[Counts::kFreq];
@@ -429,6 +674,23 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         }
         w.vocab.reset();
         w.counts.Free();
+    }
+    // A word that several threads met in the same large text is in that text once.
+    if (!splitSeen.empty()) {
+        std::vector<uint32_t> stamp(global.Size(), 0);
+        for (auto &[t, seen] : splitSeen) {
+            for (size_t wi = 0; wi < seen.size(); ++wi)
+                for (uint32_t id : seen[wi]) {
+                    const uint32_t g = toGlobal[wi][id];
+                    if (stamp[g] == uint32_t(t + 1)) {
+                        --texts[g];
+                        --perText[t].types;
+                    } else {
+                        stamp[g] = uint32_t(t + 1);
+                    }
+                }
+            std::vector<std::vector<uint32_t>>().swap(seen);
+        }
     }
     if (ctx.wordListParts) {
         WordCountTable counts{global, freq, texts, lemmaTexts, head, flags, disp, d, perText, ok, reasons};
