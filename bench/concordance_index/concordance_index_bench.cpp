@@ -1,8 +1,9 @@
 // A search word's dazazevance lines from the index against the scan of the texts, on the
 // engine benchmark's corpus (bench/engine/run.sh makes it; bench/concordance_index/run.sh
 // too): a rare word (about 50 hits), a word of about 100 per million running words (as
-// "lord" in a general corpus) and "river" (about 850 per million). Minimal processing (lines
-// only), default context of 1000 characters, every thread. The index is written once beside
+// "lord" in a general corpus) and "river" (about 850 per million), with minimal processing
+// (lines only) and with the default processing (collocates and clusters too); the default
+// context of 1000 characters; every thread. The index is written once beside
 // the corpus. CPU time is the whole process's (the work runs on worker threads).
 #include "engine/concordance_from_index.h"
 #include "engine/library.h"
@@ -20,6 +21,8 @@ using namespace vb::engine;
 
 namespace
 {
+
+constexpr uint32_t kPositionsVersion = 1;
 
 struct Corpus {
     std::string spec, tokens;
@@ -61,7 +64,12 @@ const Corpus &TheCorpus()
         c.spec = folder + "/*.txt";
         c.tokens = fs::path(folder).parent_path().string() + "/conc-index/corpus.tokens";
         fs::create_directories(fs::path(c.tokens).parent_path());
-        if (!fs::exists(PositionsPathFor(c.tokens))) {
+        // An index of an older positions format is made again.
+        std::ifstream positions(PositionsPathFor(c.tokens), std::ios::binary);
+        char head[12] = {};
+        positions.read(head, sizeof head);
+        const uint32_t version = uint32_t(uint8_t(head[8])) | uint32_t(uint8_t(head[9])) << 8;
+        if (std::string_view(head, 8) != "VBPOSITS" || version != kPositionsVersion) {
             Library lib;
             lib.AddAllFiles(c.spec, "", false);
             if (!lib.ComputeTallierIndex(c.tokens)) {
@@ -100,9 +108,10 @@ void BM_Dazazevance(benchmark::State &state)
     }
     const auto which = size_t(state.range(0));
     const bool fromIndex = state.range(1) != 0;
+    const bool collocates = state.range(2) != 0;
     Library lib;
     lib.AddAllFiles(c.spec, "", false);
-    lib.Settings().conc.computeCollocates = false;
+    lib.Settings().conc.computeCollocates = collocates;
     lib.AddASearchWord(c.words[which], 0);
     size_t lines = 0;
     for (auto _ : state) {
@@ -117,16 +126,18 @@ void BM_Dazazevance(benchmark::State &state)
         lines = lib.Conc()->lines.size();
         lib.FreeUpConc();
     }
-    state.SetLabel(c.words[which] + (fromIndex ? " from the index" : " by scanning"));
+    state.SetLabel(c.words[which] + (fromIndex ? " from the index" : " by scanning")
+        + (collocates ? ", with collocates and clusters" : ", lines only"));
     state.counters["lines"] = double(lines);
     state.counters["freq"] = double(c.freq[which]);
 }
 
 } // namespace
 
-// Arguments: word (0 rare, 1 "lord"-like, 2 river), way (0 scan, 1 index).
+// Arguments: word (0 rare, 1 "lord"-like, 2 river), way (0 scan, 1 index), collocates and
+// clusters (0 minimal processing: lines only, 1 the default processing).
 BENCHMARK(BM_Dazazevance)
-    ->ArgsProduct({ { 0, 1, 2 }, { 1, 0 } })
+    ->ArgsProduct({ { 0, 1, 2 }, { 1, 0 }, { 0, 1 } })
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

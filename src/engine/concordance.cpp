@@ -410,6 +410,44 @@ void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out)
     add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
 }
 
+void AddCollocatesAndClusters(const ConcSettings &cs,
+                              const std::unordered_map<std::string, std::vector<uint32_t>> &colloc,
+                              const std::unordered_map<std::string, uint64_t> &corpusFreq,
+                              const std::unordered_map<std::string, uint64_t> &clusters, ConcResult &out)
+{
+    const int L = std::max(0, cs.collocateLeft), R = std::max(0, cs.collocateRight);
+    const uint64_t corpusTokens = out.corpusTokens;
+    const double span = double(L + R);
+    const double fNode = double(out.hitsFound);
+    for (auto &[word, v] : colloc) {
+        CollocateEntry c;
+        c.word = word;
+        c.byPosition = v;
+        for (int k = 0; k < L; ++k)
+            c.left += v[size_t(k)];
+        for (int k = 0; k < R; ++k)
+            c.right += v[size_t(L + k)];
+        c.total = c.left + c.right;
+        const auto f = corpusFreq.find(word);
+        c.corpusFreq = f == corpusFreq.end() ? 0 : f->second;
+        if (int64_t(Utf8Length(word)) < cs.minCollocateLength || int64_t(c.total) < cs.minCollocateFrequency)
+            continue;
+        c.stats = stats::Collocation(double(c.total), fNode, double(c.corpusFreq), double(corpusTokens), span);
+        out.collocates.push_back(std::move(c));
+    }
+    std::sort(out.collocates.begin(), out.collocates.end(), [](const CollocateEntry &a, const CollocateEntry &b) {
+        if (a.stats.logLikelihood != b.stats.logLikelihood)
+            return a.stats.logLikelihood > b.stats.logLikelihood;
+        return a.word < b.word;
+    });
+    for (auto &[k, f] : clusters)
+        if (int64_t(f) >= cs.clusterMinFreq)
+            out.clusters.push_back({k, f});
+    std::sort(out.clusters.begin(), out.clusters.end(), [](const ClusterEntry &a, const ClusterEntry &b) {
+        return a.freq != b.freq ? a.freq > b.freq : a.words < b.words;
+    });
+}
+
 bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &searchWords,
                         ConcResult &out, std::string &error)
 {
@@ -694,34 +732,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
     if (ctx.concordanceParts && !ctx.concordanceParts->exchangeLines(out.lines, error))
         return false;
 
-    const double span = double(L + R);
-    const double fNode = double(out.hitsFound);
-    for (auto &[word, v] : colloc) {
-        CollocateEntry c;
-        c.word = word;
-        c.byPosition = v;
-        for (int k = 0; k < L; ++k)
-            c.left += v[size_t(k)];
-        for (int k = 0; k < R; ++k)
-            c.right += v[size_t(L + k)];
-        c.total = c.left + c.right;
-        c.corpusFreq = corpusFreq[word];
-        if (int64_t(Utf8Length(word)) < cs.minCollocateLength || int64_t(c.total) < cs.minCollocateFrequency)
-            continue;
-        c.stats = stats::Collocation(double(c.total), fNode, double(c.corpusFreq), double(corpusTokens), span);
-        out.collocates.push_back(std::move(c));
-    }
-    std::sort(out.collocates.begin(), out.collocates.end(), [](const CollocateEntry &a, const CollocateEntry &b) {
-        if (a.stats.logLikelihood != b.stats.logLikelihood)
-            return a.stats.logLikelihood > b.stats.logLikelihood;
-        return a.word < b.word;
-    });
-    for (auto &[k, f] : clusters)
-        if (int64_t(f) >= cs.clusterMinFreq)
-            out.clusters.push_back({k, f});
-    std::sort(out.clusters.begin(), out.clusters.end(), [](const ClusterEntry &a, const ClusterEntry &b) {
-        return a.freq != b.freq ? a.freq > b.freq : a.words < b.words;
-    });
+    AddCollocatesAndClusters(cs, colloc, corpusFreq, clusters, out);
     return true;
 }
 

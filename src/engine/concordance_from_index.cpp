@@ -1,10 +1,12 @@
 #include "engine/concordance_from_index.h"
 
+#include "engine/binary_io.h"
 #include "engine/concordance_search.h"
 #include "engine/result_files.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -22,7 +24,7 @@ namespace
 
 constexpr char kMagic[8] = { 'V', 'B', 'P', 'O', 'S', 'I', 'T', 'S' };
 constexpr uint32_t kVersion = 1;
-constexpr size_t kHeaderBytes = 64, kTextRecordBytes = 64, kTypeRecordBytes = 32;
+constexpr size_t kHeaderBytes = 80, kTextRecordBytes = 80, kTypeRecordBytes = 40;
 constexpr uint32_t kDirect = 1;
 
 uint64_t Aligned(uint64_t n)
@@ -151,6 +153,7 @@ public:
     MappedFile(const MappedFile &) = delete;
     MappedFile &operator=(const MappedFile &) = delete;
     bool Ok() const { return m_data != nullptr; }
+    size_t Size() const { return m_size; }
     bool Fits(uint64_t at, uint64_t bytes) const { return at <= m_size && bytes <= m_size - at; }
     uint32_t U32(uint64_t at) const
     {
@@ -185,14 +188,15 @@ struct IndexText {
     uint64_t size = 0;
     int64_t modifiedNs = 0;
     uint32_t words = 0;
-    const uint32_t *sentenceEnds = nullptr, *paragraphEnds = nullptr;
-    uint32_t sentenceCount = 0, paragraphCount = 0;
+    const uint32_t *sentenceEnds = nullptr, *paragraphEnds = nullptr, *breaks = nullptr;
+    uint32_t sentenceCount = 0, paragraphCount = 0, breakCount = 0;
 };
 
 struct IndexType {
     std::string_view key;
     uint32_t runCount = 0, oddCount = 0;
     uint64_t block = 0;
+    uint64_t freq = 0; // in every text of the index
 };
 
 // The positions file read through its map: every offset and count checked against its size.
@@ -220,12 +224,13 @@ public:
             || !m_file.Fits(fpAt, fpBytes))
             return Damaged(reason);
         fingerprint = m_file.View(fpAt, fpBytes);
+        tokensFileSize = m_file.U64(64);
         texts.resize(textCount);
         for (uint32_t i = 0; i < textCount; ++i) {
             const uint64_t r = textTable + uint64_t(i) * kTextRecordBytes;
             IndexText &t = texts[i];
             const uint64_t nameAt = m_file.U64(r), sAt = m_file.U64(r + 40),
-                           pAt = m_file.U64(r + 56);
+                           pAt = m_file.U64(r + 56), bAt = m_file.U64(r + 72);
             const uint32_t nameBytes = m_file.U32(r + 8);
             t.flags = m_file.U32(r + 12);
             t.size = m_file.U64(r + 16);
@@ -233,12 +238,14 @@ public:
             t.words = m_file.U32(r + 32);
             t.sentenceCount = m_file.U32(r + 36);
             t.paragraphCount = m_file.U32(r + 48);
+            t.breakCount = m_file.U32(r + 64);
             if (!m_file.Fits(nameAt, nameBytes) || !WordsFit(sAt, t.sentenceCount)
-                || !WordsFit(pAt, t.paragraphCount))
+                || !WordsFit(pAt, t.paragraphCount) || !WordsFit(bAt, t.breakCount))
                 return Damaged(reason);
             t.name = m_file.View(nameAt, nameBytes);
             t.sentenceEnds = m_file.Words(sAt);
             t.paragraphEnds = m_file.Words(pAt);
+            t.breaks = m_file.Words(bAt);
         }
         types.resize(typeCount);
         for (uint32_t i = 0; i < typeCount; ++i) {
@@ -249,6 +256,7 @@ public:
             y.runCount = m_file.U32(r + 12);
             y.block = m_file.U64(r + 16);
             y.oddCount = m_file.U32(r + 24);
+            y.freq = m_file.U64(r + 32);
             if (!m_file.Fits(keyAt, keyBytes) || !WordsFit(y.block, uint64_t(y.runCount) * 2))
                 return Damaged(reason);
             y.key = m_file.View(keyAt, keyBytes);
@@ -290,7 +298,19 @@ public:
         return true;
     }
 
+    // Occurrences of the type in the texts searched (toText: their numbers by index text).
+    uint64_t FrequencyIn(const IndexType &y, const std::vector<uint32_t> &toText) const
+    {
+        const uint32_t *runs = m_file.Words(y.block);
+        uint64_t f = 0;
+        for (uint32_t r = 0; r < y.runCount; ++r)
+            if (runs[2 * r] < toText.size() && toText[runs[2 * r]] != UINT32_MAX)
+                f += runs[2 * r + 1];
+        return f;
+    }
+
     std::string_view fingerprint;
+    uint64_t tokensFileSize = 0; // of the ".tokens" file written with it
     std::vector<IndexText> texts;
     std::vector<IndexType> types; // sorted by their bytes
 
@@ -307,6 +327,72 @@ private:
     MappedFile m_file;
 };
 
+// The token file written with the positions: each text's type numbers, with a break between
+// sentences (the positions tell where), read through its map.
+class TokensFile
+{
+public:
+    explicit TokensFile(const std::string &path)
+        : m_file(path)
+    {
+    }
+
+    // Finds each text's numbers; false unless the file is the one the positions were
+    // written with.
+    bool Open(const PositionsFile &positions)
+    {
+        if (!m_file.Ok() || m_file.Size() != positions.tokensFileSize)
+            return false;
+        BinaryReader r(m_file.View(0, m_file.Size()));
+        char magic[8];
+        r.Raw(magic, 8);
+        if (std::memcmp(magic, "VBRESULT", 8) != 0 || r.U32() != 4 || r.U32() != 1)
+            return false;
+        for (uint32_t n = r.U32(), i = 0; i < n && r.Ok(); ++i) {
+            r.View();
+            r.View();
+        }
+        for (uint32_t n = r.U32(), i = 0; i < n && r.Ok(); ++i)
+            r.View();
+        r.View();
+        r.U64();
+        if (r.U32() != positions.texts.size())
+            return false;
+        m_texts.resize(positions.texts.size());
+        for (size_t t = 0; t < m_texts.size() && r.Ok(); ++t) {
+            const IndexText &x = positions.texts[t];
+            if (r.View() != x.name)
+                return false;
+            for (uint32_t n = r.U32(), i = 0; i < n && r.Ok(); ++i) {
+                r.View();
+                r.U32();
+            }
+            const uint64_t count = r.U64();
+            if (count != uint64_t(x.words) + x.breakCount || !r.CountFits(count, 4))
+                return false;
+            m_texts[t] = { r.Pos(), count };
+            r.Skip(size_t(count) * 4);
+        }
+        return r.Ok();
+    }
+    // Where running word `word` of the text lies among its numbers (words and breaks).
+    static uint64_t Place(const IndexText &x, uint32_t word)
+    {
+        return word
+            + uint64_t(std::upper_bound(x.breaks, x.breaks + x.breakCount, word) - x.breaks);
+    }
+    // The number at a place of the text (a type, or a break); past its numbers no type.
+    uint32_t At(size_t x, uint64_t place) const
+    {
+        return place < m_texts[x].second ? m_file.U32(m_texts[x].first + place * 4) : kNoType;
+    }
+    static constexpr uint32_t kNoType = CorpusIndex::kSentenceBreak - 1;
+
+private:
+    MappedFile m_file;
+    std::vector<std::pair<uint64_t, uint64_t>> m_texts; // where each text's numbers start, how many
+};
+
 // Number (1-based) of the unit holding running word i, given the words before each unit end.
 uint64_t UnitOf(const uint32_t *ends, uint32_t count, uint32_t i)
 {
@@ -320,10 +406,6 @@ struct IndexHit {
 // Why the scan must serve these settings, or "" when the index gives the same lines.
 std::string ScanOnlyReason(const ComputeContext &ctx, const Compiled &compiled)
 {
-    const auto &cs = ctx.settings.conc;
-    if (cs.computeCollocates)
-        return "collocates and clusters are counted by scanning (minimal processing takes the "
-               "index)";
     if (!compiled.context.empty() || !compiled.excluding.empty())
         return "context or excluding words are looked for by scanning";
     if (ctx.stopList && ctx.settings.lists.stopListAffectsSearchWords)
@@ -334,6 +416,92 @@ std::string ScanOnlyReason(const ComputeContext &ctx, const Compiled &compiled)
         if (alt.words.size() != 1)
             return "phrases are found by scanning";
     return {};
+}
+
+// The collocates and clusters of the hits, counted as the scan counts them, from the index's
+// token file; false when that file is not the one the positions were written with.
+bool CountNeighbours(const ComputeContext &ctx, const CharTable &table, const PositionsFile &file,
+    const std::string &tokensPath, const std::vector<uint32_t> &indexText,
+    const std::vector<uint32_t> &toText, const std::vector<IndexHit> &hits, ConcResult &out)
+{
+    TokensFile tokens(tokensPath);
+    if (!tokens.Open(file))
+        return false;
+    const auto &cs = ctx.settings.conc;
+    const int L = std::max(0, cs.collocateLeft), R = std::max(0, cs.collocateRight);
+    const int cl = std::max(1, cs.clusterMin), ch = std::max(cl, cs.clusterMax);
+    Vocabulary vocab(ctx, table);
+    std::vector<int8_t> stopped(file.types.size(), -1);
+    std::unordered_map<uint32_t, std::vector<uint32_t>> byType;
+    std::unordered_map<std::string, uint64_t> clusters;
+    for (const IndexHit &h : hits) {
+        const uint32_t x = indexText[h.text];
+        const IndexText &t = file.texts[x];
+        const uint64_t place = TokensFile::Place(t, h.word);
+        // The type of a word near the hit, by walking from the hit over the breaks.
+        auto typeAt = [&](uint32_t word) {
+            uint64_t p = place;
+            for (uint32_t w = h.word; w > word; --w)
+                do {
+                    if (p-- == 0)
+                        return TokensFile::kNoType;
+                } while (tokens.At(x, p) == CorpusIndex::kSentenceBreak);
+            for (uint32_t w = h.word; w < word; ++w)
+                while (tokens.At(x, ++p) == CorpusIndex::kSentenceBreak) { }
+            return tokens.At(x, p);
+        };
+        auto count = [&](uint32_t word, int slot) {
+            const uint32_t y = typeAt(word);
+            if (y >= file.types.size())
+                return false;
+            if (stopped[y] < 0)
+                stopped[y] = (vocab.Flags(vocab.Id(file.types[y].key)) & Vocabulary::kStop) ? 1 : 0;
+            if (stopped[y])
+                return true;
+            auto &v = byType[y];
+            if (v.empty())
+                v.assign(size_t(L + R), 0);
+            ++v[size_t(slot)];
+            return true;
+        };
+        bool ok = true;
+        for (int k = 1; k <= L && int64_t(h.word) - k >= 0; ++k)
+            ok = count(h.word - uint32_t(k), L - k) && ok;
+        for (int k = 1; k <= R && uint64_t(h.word) + uint64_t(k) < t.words; ++k)
+            ok = count(h.word + uint32_t(k), L + k - 1) && ok;
+        if (!ok || tokens.At(x, place) >= file.types.size())
+            return false;
+        const uint64_t sentence = UnitOf(t.sentenceEnds, t.sentenceCount, h.word);
+        for (int size = cl; size <= ch; ++size) {
+            for (int64_t st = int64_t(h.word) + 1 - size; st <= int64_t(h.word); ++st) {
+                if (st < 0 || st + size > int64_t(t.words))
+                    continue;
+                if (UnitOf(t.sentenceEnds, t.sentenceCount, uint32_t(st)) != sentence
+                    || UnitOf(t.sentenceEnds, t.sentenceCount, uint32_t(st + size - 1)) != sentence)
+                    continue;
+                std::string key;
+                for (int q = 0; q < size; ++q) {
+                    const uint32_t y = typeAt(uint32_t(st + q));
+                    if (y >= file.types.size())
+                        return false;
+                    if (q)
+                        key.push_back(' ');
+                    key += file.types[y].key;
+                }
+                ++clusters[key];
+            }
+        }
+    }
+    std::unordered_map<std::string, std::vector<uint32_t>> colloc;
+    std::unordered_map<std::string, uint64_t> corpusFreq;
+    const bool everyText = std::find(toText.begin(), toText.end(), UINT32_MAX) == toText.end();
+    for (auto &[y, v] : byType) {
+        const std::string word(file.types[y].key);
+        corpusFreq[word] = everyText ? file.types[y].freq : file.FrequencyIn(file.types[y], toText);
+        colloc[word] = std::move(v);
+    }
+    AddCollocatesAndClusters(cs, colloc, corpusFreq, clusters, out);
+    return true;
 }
 
 // Index text number of every text to search, or a reason why some text cannot be taken
@@ -507,6 +675,13 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
         return false;
     }
     const Postings postings = CollectPostings(index, positions);
+    // Where the token file has a sentence break: before the words that follow a sentence end,
+    // once for each such word.
+    std::vector<std::vector<uint32_t>> breaks(index.texts.size());
+    for (size_t i = 0; i < index.texts.size(); ++i)
+        for (const uint32_t end : positions.texts[i].sentenceEnds)
+            if (end > 0 && (breaks[i].empty() || breaks[i].back() != end))
+                breaks[i].push_back(end);
     const size_t textCount = index.texts.size(), typeCount = index.types.size();
     // Layout: header, fingerprint, text table, type table, names and keys, each text's
     // sentence and paragraph ends, each type's block; every section eight-byte aligned.
@@ -534,6 +709,8 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
     header.U64(40, typeTable);
     header.U64(48, fpAt);
     header.U64(56, positions.fingerprint.size());
+    std::error_code ec;
+    header.U64(64, uint64_t(std::filesystem::file_size(ReplaceExtension(path, ".tokens"), ec)));
     uint64_t stringAt = stringsAt;
     for (size_t i = 0; i < textCount; ++i) {
         const auto &p = positions.texts[i];
@@ -551,6 +728,9 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
         textRecords.U32(r + 48, uint32_t(p.paragraphEnds.size()));
         textRecords.U64(r + 56, at);
         at = Aligned(at + p.paragraphEnds.size() * 4);
+        textRecords.U32(r + 64, uint32_t(breaks[i].size()));
+        textRecords.U64(r + 72, at);
+        at = Aligned(at + breaks[i].size() * 4);
     }
     for (size_t y = 0; y < typeCount; ++y) {
         const size_t r = y * kTypeRecordBytes;
@@ -560,6 +740,7 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
         typeRecords.U32(r + 12, uint32_t(postings.runs[y].size() / 2));
         typeRecords.U64(r + 16, at);
         typeRecords.U32(r + 24, uint32_t(postings.odd[y].size() / 2));
+        typeRecords.U64(r + 32, index.typeFreq[y]);
         at += (postings.runs[y].size() + (postings.start[y + 1] - postings.start[y]) * 2
                   + postings.odd[y].size())
             * 4;
@@ -576,10 +757,12 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
     for (const auto &y : index.types)
         out.Append(y);
     out.Pad();
-    for (const auto &p : positions.texts) {
-        out.Array(p.sentenceEnds);
+    for (size_t i = 0; i < textCount; ++i) {
+        out.Array(positions.texts[i].sentenceEnds);
         out.Pad();
-        out.Array(p.paragraphEnds);
+        out.Array(positions.texts[i].paragraphEnds);
+        out.Pad();
+        out.Array(breaks[i]);
         out.Pad();
     }
     for (size_t y = 0; y < typeCount; ++y) {
@@ -668,6 +851,9 @@ bool ComputeConcordanceFromIndex(ComputeContext &ctx, const std::vector<std::str
         out.corpusTokens += file.texts[indexText[t]].words;
     out.collocateLeft = std::max(0, cs.collocateLeft);
     out.collocateRight = std::max(0, cs.collocateRight);
+    if (cs.computeCollocates
+        && !CountNeighbours(ctx, *table, file, tokensPath, indexText, toText, hits, out))
+        return scan("the index's token file is not the one written with its positions");
 
     // The entries wanted, per search word and altogether, in text order.
     std::vector<uint64_t> perSw(searchWords.size(), 0);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vb::engine
@@ -104,6 +105,14 @@ struct Compiled {
 // side, line ends, tabs and structure marks made blanks; hitStart is the hit's byte within it.
 std::string MakeConcordanceContext(
     std::string_view text, uint32_t offset, uint32_t bytes, int chars, uint32_t &hitStart);
+
+// The collocates (by word: counts at L..1 then 1..R) and clusters counted over all hits, with
+// the collocates' corpus frequencies, filtered and sorted into the result, whose hitsFound and
+// corpusTokens are set.
+void AddCollocatesAndClusters(const ConcSettings &cs,
+    const std::unordered_map<std::string, std::vector<uint32_t>> &colloc,
+    const std::unordered_map<std::string, uint64_t> &corpusFreq,
+    const std::unordered_map<std::string, uint64_t> &clusters, ConcResult &out);
 
 // Whether every byte is below 0x80.
 bool AllAscii(std::string_view s);

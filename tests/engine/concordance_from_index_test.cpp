@@ -45,6 +45,7 @@ struct Settings {
     int avoid = -1;
     int64_t wanted = 2147483647, perSw = 2147483647;
     int chars = 40;
+    bool collocates = false;
 };
 
 // Every number of a result and every line, as text.
@@ -58,6 +59,16 @@ std::string Lines(const ConcResult &r)
             + std::to_string(l.paragraph) + " " + std::to_string(l.position) + " "
             + std::to_string(l.hitStart) + " " + std::to_string(l.hitLength) + " [" + l.context
             + "]\n";
+    for (const auto &c : r.collocates) {
+        s += "collocate " + c.word + " " + std::to_string(c.total) + " " + std::to_string(c.left)
+            + " " + std::to_string(c.right) + " " + std::to_string(c.corpusFreq) + " "
+            + std::to_string(c.stats.logLikelihood) + " |";
+        for (const uint32_t n : c.byPosition)
+            s += " " + std::to_string(n);
+        s += "\n";
+    }
+    for (const auto &c : r.clusters)
+        s += "cluster " + c.words + " " + std::to_string(c.freq) + "\n";
     return s;
 }
 
@@ -78,7 +89,7 @@ Both Compute(const IndexedCorpus &c, const Settings &s,
         lib.SetCurrentTool(1);
         lib.AddAllFiles(c.spec, "", false);
         auto &cs = lib.Settings().conc;
-        cs.computeCollocates = false;
+        cs.computeCollocates = s.collocates;
         cs.avoidHitsWithin = s.avoid;
         cs.entriesWanted = s.wanted;
         cs.entriesWantedPerSw = s.perSw;
@@ -124,14 +135,34 @@ TEST(DazazevanceFromIndex, LinesEqualTheScans)
         { { "zeta", "ÜBER" }, -1, 2147483647, 4 },
         { { "gamma", "delta" }, -1, 25, 2147483647, 500 },
         { { "alpha" }, -1, 2147483647, 2147483647, 1 },
+        { { "omicron", "fluss" }, -1, 2147483647, 2147483647, 40, true }, // collocates, clusters
+        { { "zet*/alpha" }, 2, 30, 2147483647, 40, true },
     };
     for (const auto &s : cases) {
         const Both b = Compute(c, s);
+        if (s.collocates) {
+            EXPECT_NE(b.scanned.find("\ncluster "), std::string::npos) << s.words[0];
+        }
         EXPECT_GT(b.scanned.size(), 20u) << s.words[0];
         EXPECT_EQ(b.fromIndex, b.scanned) << s.words[0];
         EXPECT_EQ(b.fullScan, b.scanned) << s.words[0];
         EXPECT_EQ(b.use, kFromIndex + c.tokens) << s.words[0];
     }
+    // A stop list that leaves the search words alone keeps its words out of the collocates.
+    WriteFile(c.d + "/stop.txt", "beta\ngamma\n");
+    Lemmatiser lem;
+    ASSERT_TRUE(lem.LoadedOne(1, c.d + "/stop.txt", kStopList, {}, {}, 0, false));
+    const Both b = Compute(
+        c, { { "alpha" }, -1, 2147483647, 2147483647, 40, true },
+        [](Library &l) { l.Settings().lists.useStopList = true; }, &lem);
+    EXPECT_EQ(b.fromIndex, b.scanned);
+    EXPECT_EQ(b.scanned.find("collocate beta "), std::string::npos);
+    EXPECT_EQ(b.use, kFromIndex + c.tokens);
+    // Some of the index's texts: the collocates' corpus frequencies count those alone.
+    c.spec = c.d + "/c/t10*.txt";
+    const Both some = Compute(c, { { "alpha" }, -1, 2147483647, 2147483647, 40, true });
+    EXPECT_EQ(some.fromIndex, some.scanned);
+    EXPECT_EQ(some.use, kFromIndex + c.tokens);
 }
 
 // What the positions cannot give exactly is scanned, with the reason told, and the result is
@@ -148,8 +179,7 @@ TEST(DazazevanceFromIndex, FallsBackToTheScanWhereItCannotBeExact)
         std::function<void(Library &)> set;
         const char *reason;
     } cases[] = {
-        { "collocates", { { "alpha" } },
-            [](Library &l) { l.Settings().conc.computeCollocates = true; }, "collocates" },
+
         { "phrase", { { "alpha beta" } }, {}, "phrases" },
         { "context word", { { "alpha" } },
             [](Library &l) { l.Settings().conc.contextWord = "beta"; }, "context" },
@@ -221,8 +251,8 @@ TEST(DazazevanceFromIndex, ScansTextsTheIndexCannotServe)
     }
 }
 
-// A damaged positions file is never trusted: the texts are scanned (every word is searched,
-// so that every part of the file is read).
+// A damaged positions file, or a token file not written with it, is never trusted: the texts
+// are scanned (every word is searched, so that every part of the file is read).
 TEST(DazazevanceFromIndex, DamagedPositionsAreScanned)
 {
     IndexedCorpus c;
@@ -235,4 +265,13 @@ TEST(DazazevanceFromIndex, DamagedPositionsAreScanned)
         EXPECT_EQ(b.fromIndex, b.scanned) << cut;
         EXPECT_NE(b.use.find("by scanning the texts"), std::string::npos) << cut << ": " << b.use;
     }
+    // Collocates are counted from the token file only when it is the one the positions
+    // were written with.
+    WriteFile(path, good);
+    const Settings collocates { { "alpha" }, -1, 2147483647, 2147483647, 40, true };
+    ASSERT_EQ(Compute(c, collocates).use, kFromIndex + c.tokens);
+    WriteFile(c.tokens, ReadFile(c.tokens) + "x");
+    const Both b = Compute(c, collocates);
+    EXPECT_EQ(b.fromIndex, b.scanned);
+    EXPECT_NE(b.use.find("token file"), std::string::npos) << b.use;
 }
