@@ -88,10 +88,11 @@ public:
     {
         const uint32_t tag = Tag(h, key.size());
         const uint64_t prefix = LoadPrefix(key.data(), key.size());
+        const uint64_t second = Second(key);
         size_t i = size_t(h) & m_mask;
         for (;;) {
             Slot &s = m_slots[i];
-            if (s.tag == tag && s.prefix == prefix && Rest(s, key)) {
+            if (s.tag == tag && s.prefix == prefix && s.second == second && Rest(s, key)) {
                 inserted = false;
                 return s.id;
             }
@@ -101,6 +102,7 @@ public:
                 s.tag = tag;
                 s.id = id;
                 s.prefix = prefix;
+                s.second = second;
                 m_arena.append(key.data(), key.size());
                 m_offsets.push_back(uint32_t(m_arena.size()));
                 if (++m_used * 4 > m_slots.size() * 3)
@@ -113,17 +115,23 @@ public:
 
     uint32_t Find(std::string_view key) const { return Find(key, HashBytes(key.data(), key.size())); }
     // With the key's hash known (HashBytes), and the slot it starts at fetched ahead of use.
-    void Prefetch(uint64_t h) const { __builtin_prefetch(&m_slots[size_t(h) & m_mask]); }
+    void Prefetch(uint64_t h) const
+    {
+        const Slot *s = &m_slots[size_t(h) & m_mask];
+        __builtin_prefetch(s);
+        __builtin_prefetch(reinterpret_cast<const char *>(s + 1) - 1); // a slot may span two lines
+    }
     uint32_t Find(std::string_view key, uint64_t h) const
     {
         const uint32_t tag = Tag(h, key.size());
         const uint64_t prefix = LoadPrefix(key.data(), key.size());
+        const uint64_t second = Second(key);
         size_t i = size_t(h) & m_mask;
         for (;;) {
             const Slot &s = m_slots[i];
             if (s.tag == 0)
                 return kNone;
-            if (s.tag == tag && s.prefix == prefix && Rest(s, key))
+            if (s.tag == tag && s.prefix == prefix && s.second == second && Rest(s, key))
                 return s.id;
             i = (i + 1) & m_mask;
         }
@@ -137,35 +145,33 @@ public:
     size_t ArenaBytes() const { return m_arena.size(); }
 
 private:
-    // A slot is 16 bytes (four to a cache line): bits of the hash with the key's length (up
-    // to 254; 255 for longer keys) in the low byte, the id and the key's first eight bytes, so
-    // a probe for a word of eight bytes or less never leaves the slot. Never zero when used.
+    // A slot is 24 bytes: bits of the hash with the key's length (up to 254; 255 for longer
+    // keys) in the low byte, the id, and the key's first sixteen bytes, so a probe for a word
+    // of sixteen bytes or less never leaves the slot (looking into the keys' arena would cost
+    // two more cache misses for every word of a large vocabulary). Never zero when used.
     struct Slot {
         uint32_t tag = 0;
         uint32_t id = 0;
         uint64_t prefix = 0;
+        uint64_t second = 0; // bytes 8 to 15, zero-padded
     };
     static uint32_t Tag(uint64_t h, size_t len)
     {
         return ((uint32_t(h >> 32) | 0x100u) & 0xFFFFFF00u) | uint32_t(len < 255 ? len : 255);
     }
-    // Bytes after the first eight (the prefix and the tag compared equal).
+    static uint64_t Second(std::string_view key)
+    {
+        return key.size() > 8 ? LoadPrefix(key.data() + 8, key.size() - 8) : 0;
+    }
+    // Bytes after the first sixteen (the slot's bytes and the tag compared equal).
     bool Rest(const Slot &s, std::string_view key) const
     {
-        if (key.size() <= 8)
+        if (key.size() <= 16)
             return true;
         const uint32_t from = m_offsets[s.id];
         if (key.size() >= 255 && m_offsets[s.id + 1] - from != key.size())
             return false;
-        const char *a = m_arena.data() + from;
-        if (key.size() <= 16) {
-            // The last eight bytes (overlapping the prefix) hold all the rest.
-            uint64_t x, y;
-            std::memcpy(&x, a + key.size() - 8, 8);
-            std::memcpy(&y, key.data() + key.size() - 8, 8);
-            return x == y;
-        }
-        return std::memcmp(a + 8, key.data() + 8, key.size() - 8) == 0;
+        return std::memcmp(m_arena.data() + from + 16, key.data() + 16, key.size() - 16) == 0;
     }
     void Rehash(size_t n)
     {
