@@ -355,7 +355,7 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
 // total); the second counts the pieces on all threads, and their totals are joined: the
 // paragraph counts are replayed over the line events, the type/token chunks across pieces
 // are counted from their words, and a word first met by several threads in the text is
-// counted as in one text once the threads' words are merged (SplitTextWords).
+// counted as in one text once the threads' words are merged.
 
 // Whether texts may be cut: the rules must end sentences at . ! ? and lines at line feeds,
 // those characters being no part of words; without stop, lemma lists or ARF (which would
@@ -461,6 +461,7 @@ bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Wor
         WordCountingSink sink;
         Tokenize(pieces[i].bytes, table, settings.numbersIncluded, settings.language, sink, true, ctx.stop);
         pieces[i].textWords = sink.words; // for now the piece's own
+        pieces[i].st.characters = Utf8Length(pieces[i].bytes); // pieces end at line feeds
     }, threads);
     uint64_t words = 0;
     for (TextPiece &p : pieces) {
@@ -484,9 +485,8 @@ bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Wor
         return false;
     for (const TextPiece &p : pieces) {
         st.Add(p.st);
-        st.types += p.st.types; // less the words several threads met (SplitTextWords)
+        st.types += p.st.types; // less the words several threads met, after the merge
     }
-    st.characters = Utf8Length(text);
     st.paragraphs = JoinedParagraphs(pieces);
     EdgeChunks(pieces, basis, chunkTtr);
     for (double ttr : chunkTtr) {
