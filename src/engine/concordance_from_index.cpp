@@ -81,49 +81,74 @@ private:
     uint64_t m_at = 0;
 };
 
-// Each type's postings in text order, with the runs of each text and the odd lengths.
+// Each type's postings in text order: where they start among all types' postings, the runs
+// of each text and the odd lengths.
 struct Postings {
-    std::vector<uint64_t> start; // by type, into entries
-    std::vector<uint32_t> entries; // (running word, byte offset) pairs
+    std::vector<uint64_t> start; // by type, and one past the last
     std::vector<std::vector<uint32_t>> runs; // by type: (index text, words) pairs
     std::vector<std::vector<uint32_t>> odd; // by type: (posting within the type, bytes) pairs
 };
 
-Postings CollectPostings(const CorpusIndex &index, const IndexPositions &positions)
+// Calls f(text, word, type) for each running word of the index.
+template <class F> void ForEachWord(const CorpusIndex &index, F &&f)
+{
+    for (uint32_t t = 0; t < index.texts.size(); ++t) {
+        uint32_t word = 0;
+        for (const uint32_t id : index.texts[t].tokens)
+            if (id != CorpusIndex::kSentenceBreak)
+                f(t, word++, id);
+    }
+}
+
+Postings CollectRuns(const CorpusIndex &index, const IndexPositions &positions)
 {
     Postings p;
     const size_t types = index.types.size();
     p.start.assign(types + 1, 0);
     for (size_t id = 0; id < types; ++id)
         p.start[id + 1] = p.start[id] + index.typeFreq[id];
-    p.entries.resize(p.start[types] * 2);
     p.runs.resize(types);
     p.odd.resize(types);
-    std::vector<uint64_t> cursor(p.start.begin(), p.start.end() - 1);
-    for (uint32_t t = 0; t < index.texts.size(); ++t) {
-        const auto &pos = positions.texts[t];
-        auto odd = pos.oddLengths.begin();
-        uint32_t word = 0;
-        for (const uint32_t id : index.texts[t].tokens) {
-            if (id == CorpusIndex::kSentenceBreak)
-                continue;
-            auto &runs = p.runs[id];
-            if (runs.empty() || runs[runs.size() - 2] != t)
-                runs.insert(runs.end(), { t, 0 });
-            ++runs.back();
-            if (odd != pos.oddLengths.end() && odd->first == word) {
-                p.odd[id].insert(
-                    p.odd[id].end(), { uint32_t(cursor[id] - p.start[id]), odd->second });
-                ++odd;
-            }
-            p.entries[cursor[id] * 2] = word;
-            p.entries[cursor[id] * 2 + 1] = word < pos.offsets.size() ? pos.offsets[word] : 0;
-            ++cursor[id];
-            ++word;
+    std::vector<uint32_t> seen(types, 0);
+    size_t odd = 0;
+    ForEachWord(index, [&](uint32_t t, uint32_t word, uint32_t id) {
+        if (word == 0)
+            odd = 0;
+        auto &runs = p.runs[id];
+        if (runs.empty() || runs[runs.size() - 2] != t)
+            runs.insert(runs.end(), { t, 0 });
+        ++runs.back();
+        const auto &odds = positions.texts[t].oddLengths;
+        if (odd < odds.size() && odds[odd].first == word) {
+            p.odd[id].insert(p.odd[id].end(), { seen[id], odds[odd].second });
+            ++odd;
         }
-    }
+        ++seen[id];
+    });
     return p;
 }
+
+// The postings (running word, byte offset) of the types from `first` to before `last`, in
+// type order: one pass over the index for each such range, so that only a range's postings
+// are ever held.
+void FillPostings(const CorpusIndex &index, const IndexPositions &positions, const Postings &p,
+    size_t first, size_t last, std::vector<uint32_t> &entries)
+{
+    entries.assign((p.start[last] - p.start[first]) * 2, 0);
+    std::vector<uint64_t> cursor(
+        p.start.begin() + std::ptrdiff_t(first), p.start.begin() + std::ptrdiff_t(last));
+    ForEachWord(index, [&](uint32_t t, uint32_t word, uint32_t id) {
+        if (id < first || id >= last)
+            return;
+        const auto &offsets = positions.texts[t].offsets;
+        const uint64_t k = (cursor[id - first]++ - p.start[first]) * 2;
+        entries[k] = word;
+        entries[k + 1] = word < offsets.size() ? offsets[word] : 0;
+    });
+}
+
+// Postings held at once while writing (8 bytes each).
+constexpr uint64_t kPostingsPerPass = uint64_t(8) << 20;
 
 // A file mapped for reading, with bounds-checked access.
 class MappedFile
@@ -674,7 +699,7 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
         error = "the index's positions do not match its texts";
         return false;
     }
-    const Postings postings = CollectPostings(index, positions);
+    const Postings postings = CollectRuns(index, positions);
     // Where the token file has a sentence break: before the words that follow a sentence end,
     // once for each such word.
     std::vector<std::vector<uint32_t>> breaks(index.texts.size());
@@ -765,12 +790,21 @@ bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &position
         out.Array(breaks[i]);
         out.Pad();
     }
-    for (size_t y = 0; y < typeCount; ++y) {
-        out.Array(postings.runs[y]);
-        out.Append(std::string_view(
-            reinterpret_cast<const char *>(&postings.entries[postings.start[y] * 2]),
-            (postings.start[y + 1] - postings.start[y]) * 8));
-        out.Array(postings.odd[y]);
+    std::vector<uint32_t> entries;
+    for (size_t first = 0; first < typeCount;) {
+        size_t last = first + 1;
+        while (last < typeCount
+            && postings.start[last + 1] - postings.start[first] <= kPostingsPerPass)
+            ++last;
+        FillPostings(index, positions, postings, first, last, entries);
+        for (size_t y = first; y < last; ++y) {
+            out.Array(postings.runs[y]);
+            out.Append(std::string_view(reinterpret_cast<const char *>(entries.data()
+                                            + (postings.start[y] - postings.start[first]) * 2),
+                (postings.start[y + 1] - postings.start[y]) * 8));
+            out.Array(postings.odd[y]);
+        }
+        first = last;
     }
     out.Flush();
     if (out.At() != at) {
