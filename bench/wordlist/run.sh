@@ -5,7 +5,8 @@
 # tokenising floor (read and split into words), a plain single-threaded C word counter (open
 # addressing, no SIMD) and the engine's word list; then the peak memory of a dazazevance of a
 # frequent word. CPU seconds (user + system, from getrusage through /usr/bin/time) are the
-# figures to compare on a shared machine; each measure is the best of BENCH_REPEAT runs (3).
+# figures to compare on a shared machine; each measure is the best of BENCH_REPEAT rounds (3),
+# a round running the floor, the C counter and the engine in turn.
 # Usage: bench/wordlist/run.sh build-folder
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -37,21 +38,21 @@ fi
 
 echo "(load average now: $(cut -d" " -f1-3 /proc/loadavg); best of $repeat runs)"
 declare -A cpu wall mem
-# measure name command...: best CPU and wall seconds of the runs, highest peak memory (MB).
-measure() {
+# run name command...: one run; keeps the best CPU and wall seconds and the highest peak (MB).
+run() {
   local name=$1; shift
-  local best_cpu="" best_wall="" peak=0 rc=0
-  for ((r = 0; r < repeat; ++r)); do
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time.$name" "$@" > "$work/out.$name" 2> "$work/err.$name" || rc=$?
-    read -r e u s m < <(tail -n1 "$work/time.$name")
-    local c; c=$(echo "$u + $s" | bc -l)
-    if [ -z "$best_cpu" ] || [ "$(echo "$c < $best_cpu" | bc -l)" = 1 ]; then best_cpu=$c; fi
-    if [ -z "$best_wall" ] || [ "$(echo "$e < $best_wall" | bc -l)" = 1 ]; then best_wall=$e; fi
-    [ "$m" -gt "$peak" ] && peak=$m
-  done
-  cpu[$name]=$best_cpu; wall[$name]=$best_wall; mem[$name]=$((peak / 1024))
-  printf "%-34s %6.2f s cpu %6.2f s wall %6d MB peak%s\n" "$name" "$best_cpu" "$best_wall" "${mem[$name]}" \
-    "$([ $rc -ne 0 ] && echo "  (exit $rc)")"
+  local rc=0
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.$name" "$@" > "$work/out.$name" 2> "$work/err.$name" || rc=$?
+  [ $rc -ne 0 ] && echo "$name: exit $rc" >&2
+  read -r e u s m < <(tail -n1 "$work/time.$name")
+  local c; c=$(echo "$u + $s" | bc -l)
+  if [ -z "${cpu[$name]:-}" ] || [ "$(echo "$c < ${cpu[$name]}" | bc -l)" = 1 ]; then cpu[$name]=$c; fi
+  if [ -z "${wall[$name]:-}" ] || [ "$(echo "$e < ${wall[$name]}" | bc -l)" = 1 ]; then wall[$name]=$e; fi
+  [ "$((m / 1024))" -gt "${mem[$name]:-0}" ] && mem[$name]=$((m / 1024))
+  return 0
+}
+show() {
+  printf "%-34s %6.2f s cpu %6.2f s wall %6d MB peak\n" "$1" "${cpu[$1]}" "${wall[$1]}" "${mem[$1]}"
 }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
@@ -60,9 +61,13 @@ shape() { # name folder
   cat "$folder"/*.txt > /dev/null
   echo "== $name ($(du -sm "$folder" | cut -f1) MB, $(ls "$folder" | wc -l) files)"
   echo "tallier corpus=\"$folder/*.txt\" output=\"$work/out/$name.lst\"" > "$work/$name.script"
-  measure "floor_$name" "$work/floor_split" "$folder"/*.txt
-  measure "c_counter_$name" "$work/wordcount" "$folder"/*.txt
-  measure "engine_$name" "$verbarium" run "$work/$name.script" --defaults
+  # The three in turn, round after round, so that each round meets the same load.
+  for ((r = 0; r < repeat; ++r)); do
+    run "floor_$name" "$work/floor_split" "$folder"/*.txt
+    run "c_counter_$name" "$work/wordcount" "$folder"/*.txt
+    run "engine_$name" "$verbarium" run "$work/$name.script" --defaults
+  done
+  show "floor_$name"; show "c_counter_$name"; show "engine_$name"
   echo "$name: engine / floor = $(ratio "${cpu[engine_$name]}" "${cpu[floor_$name]}")x cpu;" \
     "engine / C counter = $(ratio "${cpu[engine_$name]}" "${cpu[c_counter_$name]}")x cpu;" \
     "cores in use: $(ratio "${cpu[engine_$name]}" "${wall[engine_$name]}")"
@@ -73,9 +78,10 @@ shape one_file "$one"
 echo "(aims: repetitive within 2.5x the floor's cpu; large vocabulary no more cpu than the C counter;"
 echo " both cores in use on every shape; under 300 MB)"
 
+# The fifth most frequent word: about 470,000 lines, each kept with its context until saved.
 echo "== dazazevance of a frequent word (one run)"
-repeat=1
-word=$(head -n1 "$work/out.c_counter_repetitive" | cut -d" " -f2)
+word=$(sed -n 5p "$work/out.c_counter_repetitive" | cut -d" " -f2)
 echo "contexa corpus=\"$repetitive/*.txt\" node=\"$word\" output=\"$work/out/frequent.cnc\"" > "$work/conc.script"
-measure "dazazevance_$word" "$verbarium" run "$work/conc.script" --defaults
-echo "lines: $(grep -o 'saved[^(]*' "$work/out.dazazevance_$word" | head -n1) (aim: under 250 MB)"
+run "dazazevance_$word" "$verbarium" run "$work/conc.script" --defaults
+show "dazazevance_$word"
+echo "$(grep -o 'entries found: [0-9,]*' "$work/out.dazazevance_$word") (aim: under 250 MB)"
