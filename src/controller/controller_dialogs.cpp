@@ -55,7 +55,7 @@ std::optional<QString> inputInDialog(const QString &prompt, const QString &value
 }
 
 void reportInMessageDialogue(const QString &caption, const QString &message,
-    const markup::TColourWideStringList &lines, int helpContext)
+    const markup::TColourWideStringList &lines, int helpContext, const QString &linesFont)
 {
     auxiliary::TWMessageDialogue dialogue;
     dialogue.openHelp = openHelp;
@@ -63,6 +63,7 @@ void reportInMessageDialogue(const QString &caption, const QString &message,
         caption.isEmpty() ? runtime::VerbariumControllerCaption() : caption);
     dialogue.SetMessage(DisplayText(message));
     dialogue.AddLines(lines);
+    dialogue.SetLinesFont(linesFont);
     dialogue.exec();
 }
 
@@ -143,7 +144,8 @@ markup::TagListHooks DialogTagListHooks()
 void ShowTagLoadReport(const markup::TagLoadReport &report)
 {
     if (ControllerDialogs().report)
-        ControllerDialogs().report(QString(), report.message, report.lines, report.helpContext);
+        ControllerDialogs().report(
+            QString(), report.message, report.lines, report.helpContext, QString());
 }
 
 markup::TagPageEnvironment DialogTagPageEnvironment()

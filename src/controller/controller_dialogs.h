@@ -44,9 +44,10 @@ struct TControllerDialogs {
     std::function<std::optional<QString>(
         const QString &prompt, const QString &value, int helpContext)>
         input;
-    // A report longer than a message box: a message above lines in their own colours.
+    // A report longer than a message box: a message above lines in their own colours, in the
+    // typeface `linesFont` (empty: the dialogue's own).
     std::function<void(const QString &caption, const QString &message,
-        const markup::TColourWideStringList &lines, int helpContext)>
+        const markup::TColourWideStringList &lines, int helpContext, const QString &linesFont)>
         report;
     // A file to open, chosen from `folder` with a Qt filter ("Text files (*.txt);;All files
     // (*)"); empty when cancelled.

@@ -168,6 +168,16 @@ TEST(WMessageDialogue, ShowsEachLineInItsOwnColours)
     EXPECT_GE(firstNonWhiteColumn(rowRect(2)), sp + GlobalImageHeight());
 }
 
+TEST(WMessageDialogue, LinesTakeTheTypefaceAskedFor)
+{
+    TWMessageDialogue dialogue;
+    auto *list = child<QListView>(dialogue, "ListBoxEntries");
+    dialogue.SetLinesFont("DejaVu Serif");
+    EXPECT_EQ(list->font().family(), "DejaVu Serif");
+    dialogue.SetLinesFont(QString()); // the dialogue's own again
+    EXPECT_EQ(list->font().family(), dialogue.font().family());
+}
+
 TEST(WMessageDialogue, WithoutTheListOnlyTheMessageShows)
 {
     TWMessageDialogue dialogue;

@@ -40,11 +40,13 @@ protected:
     AdvListsPage()
     {
         saved = ControllerDialogs();
-        ControllerDialogs().report = [this](const QString &, const QString &message,
-                                         const vb::markup::TColourWideStringList &lines, int) {
-            reports << message;
-            reportLines = lines.Count();
-        };
+        ControllerDialogs().report
+            = [this](const QString &, const QString &message,
+                  const vb::markup::TColourWideStringList &lines, int, const QString &font) {
+                  reports << message;
+                  reportLines = lines.Count();
+                  reportFont = font;
+              };
         ControllerDialogs().warn
             = [this](const QString &, const QString &text) { warnings << text; };
         SetUserReadWriteFolder(world.root() + QStringLiteral("/docs"));
@@ -91,6 +93,7 @@ protected:
     std::unique_ptr<TFormVerbariumAdvancedSettings> window;
     QStringList reports, warnings, edited;
     int reportLines = 0;
+    QString reportFont;
     QList<std::uint16_t> told;
 };
 
@@ -179,9 +182,13 @@ TEST_F(AdvListsPage, LoadReportsItsCountAndTheNextClickClears)
     auto *load = Control<QAbstractButton>("ButtonLoadStopList");
     EXPECT_EQ(load->text(), "Load");
     Control<QLineEdit>("EditStopListFile")->setText(file);
+    TTextSettingsRec text = GetTextSettings();
+    CopyToFixed(text.lang.font_name, QStringLiteral("DejaVu Serif"));
+    SetTextSettings(text);
     load->click();
     EXPECT_EQ(reports, QStringList { "120 stop-list words found for Contexa" });
     EXPECT_EQ(reportLines, 51);
+    EXPECT_EQ(reportFont, QStringLiteral("DejaVu Serif")); // the words' typeface
     EXPECT_EQ(load->text(), "(120) Clear");
     EXPECT_EQ(GetLemmaMatchStopFilename(kContexa, int(WordListKind::Stop)), file);
     EXPECT_TRUE(GetLemmaMatchStopWanted(kContexa, int(WordListKind::Stop)));

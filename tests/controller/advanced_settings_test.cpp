@@ -64,9 +64,9 @@ protected:
             questions << text;
             return answer;
         };
-        ControllerDialogs().report
-            = [this](const QString &, const QString &message,
-                  const vb::markup::TColourWideStringList &, int) { reports << message; };
+        ControllerDialogs().report = [this](const QString &, const QString &message,
+                                         const vb::markup::TColourWideStringList &, int,
+                                         const QString &) { reports << message; };
         ControllerDialogs().warn
             = [this](const QString &, const QString &text) { questions << text; };
         ControllerDialogs().confirm = [this](const QString &text, int) {

@@ -161,6 +161,14 @@ void TWMessageDialogue::AddLines(const markup::TColourWideStringList &lines)
     }
 }
 
+void TWMessageDialogue::SetLinesFont(const QString &family)
+{
+    QFont font = this->font();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    ui->ListBoxEntries->setFont(font);
+}
+
 void TWMessageDialogue::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);

@@ -40,6 +40,9 @@ public:
     void AddToListbox(const QString &text, int firstColour, int secondColour);
     // Every line of `lines` with its colours.
     void AddLines(const markup::TColourWideStringList &lines);
+    // The typeface of the lines (the text settings' one for lists of words); empty: the
+    // dialogue's own.
+    void SetLinesFont(const QString &family);
     int HelpContext() const { return m_helpContext; }
 
     markup::TColourWideStringList colourstrings;

@@ -81,7 +81,8 @@ markup::WordListEnvironment TAdvListsPage::Environment()
     };
     env.showReport = [](const markup::WordListReport &report) {
         if (ControllerDialogs().report)
-            ControllerDialogs().report(QString(), report.message, report.lines, report.helpContext);
+            ControllerDialogs().report(
+                QString(), report.message, report.lines, report.helpContext, report.fontName);
     };
     env.warn = [](const QString &text) {
         if (ControllerDialogs().warn)
