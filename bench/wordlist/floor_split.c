@@ -5,9 +5,10 @@
 int main(int argc, char **argv)
 {
     static unsigned char buf[1 << 20];
-    unsigned char cls[256] = {0};
+    unsigned char cls[256] = { 0 };
     for (int c = 0; c < 256; ++c)
-        cls[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+        cls[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c >= 0x80;
     uint64_t tokens = 0, bytes = 0;
     int inword = 0;
     for (int i = 1; i < argc; ++i) {
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
         inword = 0;
         fclose(f);
     }
-    printf("%llu tokens, %llu bytes in words\n", (unsigned long long)tokens, (unsigned long long)bytes);
+    printf("%llu tokens, %llu bytes in words\n", (unsigned long long)tokens,
+        (unsigned long long)bytes);
     return 0;
 }

@@ -15,7 +15,10 @@ static uint64_t next(void) /* splitmix64: the same stream on every machine */
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-static double uniform(void) { return (next() >> 11) * (1.0 / 9007199254740992.0); }
+static double uniform(void)
+{
+    return (next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 int main(int argc, char **argv)
 {

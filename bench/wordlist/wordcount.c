@@ -83,9 +83,10 @@ static int ByCount(const void *x, const void *y)
 
 int main(int argc, char **argv)
 {
-    unsigned char cls[256] = {0}; /* 1 letter or digit, 2 apostrophe */
+    unsigned char cls[256] = { 0 }; /* 1 letter or digit, 2 apostrophe */
     for (int c = 0; c < 256; ++c)
-        cls[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+        cls[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c >= 0x80;
     cls['\''] = 2;
     mask = (1u << 16) - 1;
     slots = calloc(mask + 1, sizeof(Slot));
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
             list[m++] = slots[i];
     qsort(list, m, sizeof(Slot), ByCount);
     for (size_t i = 0; i < m; ++i)
-        printf("%llu %.*s\n", (unsigned long long)list[i].count, (int)list[i].length, arena + list[i].offset);
+        printf("%llu %.*s\n", (unsigned long long)list[i].count, (int)list[i].length,
+            arena + list[i].offset);
     fprintf(stderr, "%llu tokens, %zu types\n", (unsigned long long)tokens, m);
     return 0;
 }

@@ -12,8 +12,8 @@ using vb::engine::WordTable;
 TEST(WordTable, KeysSharingTheirFirstBytesStayApart)
 {
     std::vector<std::string> keys;
-    for (size_t len : {1, 7, 8, 9, 15, 16, 17, 24, 254, 255, 256, 300})
-        for (char last : {'a', 'b', '\0'}) {
+    for (size_t len : { 1, 7, 8, 9, 15, 16, 17, 24, 254, 255, 256, 300 })
+        for (char last : { 'a', 'b', '\0' }) {
             std::string k(len, 'x');
             k.back() = last;
             keys.push_back(k);
@@ -26,7 +26,8 @@ TEST(WordTable, KeysSharingTheirFirstBytesStayApart)
     for (size_t i = 0; i < keys.size(); ++i) {
         bool inserted = false;
         const uint32_t id = table.FindOrInsert(keys[i], inserted);
-        const bool seen = std::find(keys.begin(), keys.begin() + long(i), keys[i]) != keys.begin() + long(i);
+        const bool seen
+            = std::find(keys.begin(), keys.begin() + long(i), keys[i]) != keys.begin() + long(i);
         EXPECT_EQ(inserted, !seen) << i;
         if (inserted) {
             EXPECT_EQ(table.Key(id), keys[i]);

@@ -8,29 +8,47 @@
 using namespace vb::engine;
 using namespace vb::engine::test;
 
-namespace {
+namespace
+{
 
 // A text with what a cut could disturb: sentence ends inside lines and at line ends,
 // abbreviations, empty lines (or none), upper-case, non-ASCII, joined and very long words.
 std::string MakeText(uint32_t seed, bool emptyLines)
 {
-    static const char *words[] = {"river", "River", "RIVER", "caf\xc3\xa9", "CAF\xc3\x89", "don't",
-                                  "co-operate", "3.5", "1999", "a", "Ab", "stream", "banks", "the"};
+    static const char *words[] = { "river", "River", "RIVER", "caf\xc3\xa9", "CAF\xc3\x89", "don't",
+        "co-operate", "3.5", "1999", "a", "Ab", "stream", "banks", "the" };
     const std::string longLower(300, 'q'), longUpper = "X" + std::string(1500, 'y');
     std::string s;
     for (int i = 0; i < 30000; ++i) {
         seed = seed * 1103515245u + 12345u;
         const uint32_t r = seed >> 8;
-        s += r % 997 == 0 ? longUpper : r % 991 == 0 ? longLower : words[(seed >> 16) % std::size(words)];
+        s += r % 997 == 0  ? longUpper
+            : r % 991 == 0 ? longLower
+                           : words[(seed >> 16) % std::size(words)];
         switch (r % 23) {
-        case 0: s += ".\n"; break;
-        case 1: s += ". "; break;
-        case 2: s += "\n"; break;
-        case 3: s += emptyLines ? ".\n\n" : "!\n"; break;
-        case 4: s += ". e.g. "; break;
-        case 5: s += ", "; break;
-        case 6: s += " ? \r\n"; break;
-        default: s += " ";
+        case 0:
+            s += ".\n";
+            break;
+        case 1:
+            s += ". ";
+            break;
+        case 2:
+            s += "\n";
+            break;
+        case 3:
+            s += emptyLines ? ".\n\n" : "!\n";
+            break;
+        case 4:
+            s += ". e.g. ";
+            break;
+        case 5:
+            s += ", ";
+            break;
+        case 6:
+            s += " ? \r\n";
+            break;
+        default:
+            s += " ";
         }
     }
     return s;
@@ -53,7 +71,8 @@ void ExpectSameStatistics(const TextStatistics &a, const TextStatistics &b)
     EXPECT_EQ(a.lengths, b.lengths);
 }
 
-WordListResult Count(const std::string &spec, int threads, size_t splitTextBytes, int ttrBasis, int divisions)
+WordListResult Count(
+    const std::string &spec, int threads, size_t splitTextBytes, int ttrBasis, int divisions)
 {
     ComputeContext ctx;
     ctx.texts = ExpandFileSpecification(spec, "", false);
@@ -83,10 +102,12 @@ TEST(WordList, ALargeTextCutAtSentenceEndsGivesTheListOfTheWholeText)
     WriteFile(d + "/c.txt", "River banks. The stream.\n");
     const struct {
         int ttrBasis, divisions;
-    } cases[] = {{1000, 8}, {50, 5}, {7, 1}, {100000, 3}};
+    } cases[] = { { 1000, 8 }, { 50, 5 }, { 7, 1 }, { 100000, 3 } };
     for (const auto &c : cases) {
-        SCOPED_TRACE("basis " + std::to_string(c.ttrBasis) + ", divisions " + std::to_string(c.divisions));
-        const WordListResult whole = Count(d + "/*.txt", 1, size_t(1) << 40, c.ttrBasis, c.divisions);
+        SCOPED_TRACE(
+            "basis " + std::to_string(c.ttrBasis) + ", divisions " + std::to_string(c.divisions));
+        const WordListResult whole
+            = Count(d + "/*.txt", 1, size_t(1) << 40, c.ttrBasis, c.divisions);
         const WordListResult cut = Count(d + "/*.txt", 2, 4096, c.ttrBasis, c.divisions);
         ASSERT_EQ(whole.entries.size(), cut.entries.size());
         ASSERT_GT(whole.overall.tokens, 50000u);
