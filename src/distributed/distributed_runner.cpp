@@ -3,6 +3,7 @@
 #include "batch/settings_bridge.h"
 #include "distributed/text_shares.h"
 #include "engine/compute.h"
+#include "engine/concordance_from_index.h"
 #include "engine/exports.h"
 #include "engine/result_files.h"
 #include "runtime/globals.h"
@@ -489,16 +490,18 @@ void DistributedScriptRunner::RunIndexInParts(const batch::ScriptCommand &cmd)
     Append(QStringLiteral("\tindexed in parts by %1 processes").arg(m_world.Size()));
 
     engine::CorpusIndex index;
+    engine::IndexPositions positions;
     std::vector<std::string> skipped;
     std::string rankError;
-    IndexShare(task, &index, skipped, rankError);
+    IndexShare(task, &index, skipped, rankError, &positions);
     if (!rankError.empty()) {
         ReportRankFailure(rankError);
         return;
     }
     Completed(int(task.texts.size()), skipped.size(), skipped, "texts indexed");
     std::string error = index.texts.empty() ? "no text could be read" : "";
-    if (error.empty() && engine::WriteIndexFiles(index, tokenFile, error))
+    if (error.empty() && engine::WriteIndexFiles(index, tokenFile, error) &&
+        engine::WritePositionsFile(index, positions, engine::PositionsPathFor(tokenFile), error))
         Append(QLatin1Char('\t') + Msgf(Text::VBXSavedOK, QString::fromStdString(tokenFile)));
     else {
         runtime::Global_FailureMessage = QString::fromStdString(error);
@@ -639,7 +642,8 @@ bool DistributedScriptRunner::CountWordList(const Task &task, engine::WordListRe
 }
 
 bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *out,
-                                         std::vector<std::string> &skipped, std::string &rankError)
+                                         std::vector<std::string> &skipped, std::string &rankError,
+                                         engine::IndexPositions *positions)
 {
     const bool root = m_world.Rank() == 0;
     const auto share = ShareOf(task);
@@ -650,12 +654,13 @@ bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *
     // This rank's texts indexed on their own: a share of unreadable texts (or of none) is an
     // empty part, not a failure.
     std::vector<engine::CorpusIndex> parts(1);
+    std::vector<engine::IndexPositions> partPositions(1);
     std::vector<std::string> partSkipped;
     std::string failure;
     try {
         auto ctx = ContextFor(0, mine, Threads());
         std::string error;
-        engine::ComputeIndex(*ctx, parts[0], error);
+        engine::ComputeIndex(*ctx, parts[0], &partPositions[0], error);
         partSkipped = ctx->skipped;
     } catch (const std::exception &e) {
         failure = e.what();
@@ -664,7 +669,7 @@ bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *
         if (!failure.empty())
             SendFailure(failure);
         else if (!InjectedFault())
-            engine::SendIndexPart(parts[0], partSkipped, ToRank(0));
+            engine::SendIndexPart(parts[0], &partPositions[0], partSkipped, ToRank(0));
         return false;
     }
     if (!failure.empty())
@@ -673,13 +678,17 @@ bool DistributedScriptRunner::IndexShare(const Task &task, engine::CorpusIndex *
     skipped = std::move(partSkipped);
     for (int r = 1; r < m_world.Size(); ++r) {
         parts.emplace_back();
+        partPositions.emplace_back();
         std::string error;
-        if (!engine::ReceiveIndexPart(parts.back(), skipped, FromRank(r), error) && rankError.empty())
+        if (!engine::ReceiveIndexPart(parts.back(), &partPositions.back(), skipped, FromRank(r), error) &&
+            rankError.empty())
             rankError = RankFailedText(r, error);
     }
     if (!rankError.empty())
         return false;
     engine::MergeIndexParts(parts, *out);
+    if (positions)
+        engine::MergePositionsParts(partPositions, *positions);
     return true;
 }
 

@@ -97,7 +97,7 @@ private:
     bool SearchConcordance(const Task &task, engine::ConcResult *out,
                            std::vector<std::string> &skipped, std::string &error, std::string &rankError);
     bool IndexShare(const Task &task, engine::CorpusIndex *out, std::vector<std::string> &skipped,
-                    std::string &rankError);
+                    std::string &rankError, engine::IndexPositions *positions = nullptr);
     bool CountCollocates(const Task &task, engine::CollocatePairs *counts,
                          std::vector<std::string> &skipped, std::string &error, std::string &rankError);
     // Takes in the failed parts the other ranks sent when a computation ended on every rank

@@ -687,6 +687,18 @@ std::string ReadingFingerprint(const TextSettings &settings, const MarkupLists &
     return out;
 }
 
+void MergePositionsParts(std::vector<IndexPositions> &parts, IndexPositions &out)
+{
+    out = IndexPositions {};
+    for (auto &p : parts) {
+        if (out.fingerprint.empty())
+            out.fingerprint = p.fingerprint;
+        for (auto &t : p.texts)
+            out.texts.push_back(std::move(t));
+        p.texts.clear();
+    }
+}
+
 std::string PositionsPathFor(const std::string &tokensPath)
 {
     return ReplaceExtension(tokensPath, ".positions");

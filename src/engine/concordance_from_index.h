@@ -42,6 +42,10 @@ std::string ReadingFingerprint(const TextSettings &settings, const MarkupLists &
 bool ComputeIndex(
     ComputeContext &ctx, CorpusIndex &out, IndexPositions *positions, std::string &error);
 
+// The positions of the parts of an index made by several processes (runs of neighbouring
+// texts, in text order), as MergeIndexParts joins their indexes.
+void MergePositionsParts(std::vector<IndexPositions> &parts, IndexPositions &out);
+
 // "<stem>.positions" beside "<stem>.tokens".
 std::string PositionsPathFor(const std::string &tokensPath);
 bool WritePositionsFile(const CorpusIndex &index, const IndexPositions &positions,

@@ -1,5 +1,6 @@
 #include "engine/partial_results.h"
 
+#include "engine/concordance_from_index.h"
 #include "engine/result_files.h"
 
 #include <algorithm>
@@ -23,6 +24,16 @@ enum Record : uint8_t {
     kTokens = 12,
     kSkipped = 13,
     kPair = 14,
+    kTextPositions = 15,
+    kPositions = 16,
+};
+
+// The arrays of a text's positions, in the order they follow its kTextPositions record.
+enum PositionsArray : uint8_t {
+    kOffsets = 0,
+    kSentenceEnds = 1,
+    kParagraphEnds = 2,
+    kOddLengths = 3
 };
 
 // Collects records and sends them a piece at a time; a record never straddles two pieces.
@@ -437,6 +448,12 @@ bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(Conc
 bool SendIndexPart(const CorpusIndex &index, const std::vector<std::string> &skipped,
                    const SendPiece &send, size_t pieceBytes)
 {
+    return SendIndexPart(index, nullptr, skipped, send, pieceBytes);
+}
+
+bool SendIndexPart(const CorpusIndex &index, const IndexPositions *positions,
+    const std::vector<std::string> &skipped, const SendPiece &send, size_t pieceBytes)
+{
     PieceWriter out(send, pieceBytes);
     BinaryWriter &w = out.Out();
     for (const auto &s : skipped) {
@@ -453,7 +470,23 @@ bool SendIndexPart(const CorpusIndex &index, const std::vector<std::string> &ski
     }
     // Tokens go in runs that fit a piece, so that no record outgrows it.
     const size_t run = std::max<size_t>(1, pieceBytes / sizeof(uint32_t));
-    for (const auto &t : index.texts) {
+    // An array of 32-bit numbers in runs of kPositions records.
+    auto sendArray = [&](PositionsArray which, const uint32_t *data, size_t count) {
+        const size_t chunk
+            = std::max<size_t>(1, (pieceBytes > 8 ? pieceBytes - 8 : 0) / sizeof(uint32_t));
+        for (size_t i = 0; i < count; i += chunk) {
+            const size_t n = std::min(chunk, count - i);
+            w.U8(kPositions);
+            w.U8(which);
+            w.U32(uint32_t(n));
+            w.Raw(data + i, n * sizeof(uint32_t));
+            if (!out.EndRecord())
+                return false;
+        }
+        return true;
+    };
+    for (size_t x = 0; x < index.texts.size(); ++x) {
+        const auto &t = index.texts[x];
         w.U8(kIndexText);
         w.Str(t.name);
         w.U32(uint32_t(t.sections.size()));
@@ -471,12 +504,37 @@ bool SendIndexPart(const CorpusIndex &index, const std::vector<std::string> &ski
             if (!out.EndRecord())
                 return false;
         }
+        if (!positions || x >= positions->texts.size())
+            continue;
+        const TextPositions &p = positions->texts[x];
+        w.U8(kTextPositions);
+        w.U8(p.direct ? 1 : 0);
+        w.U64(p.size);
+        w.I64(p.modifiedNs);
+        if (x == 0)
+            w.Str(positions->fingerprint);
+        if (!out.EndRecord())
+            return false;
+        std::vector<uint32_t> odd;
+        for (const auto &[word, bytes] : p.oddLengths)
+            odd.insert(odd.end(), { word, bytes });
+        if (!sendArray(kOffsets, p.offsets.data(), p.offsets.size())
+            || !sendArray(kSentenceEnds, p.sentenceEnds.data(), p.sentenceEnds.size())
+            || !sendArray(kParagraphEnds, p.paragraphEnds.data(), p.paragraphEnds.size())
+            || !sendArray(kOddLengths, odd.data(), odd.size()))
+            return false;
     }
     return out.Finish();
 }
 
 bool ReceiveIndexPart(CorpusIndex &index, std::vector<std::string> &skipped,
                       const ReceivePiece &receive, std::string &error)
+{
+    return ReceiveIndexPart(index, nullptr, skipped, receive, error);
+}
+
+bool ReceiveIndexPart(CorpusIndex &index, IndexPositions *positions,
+    std::vector<std::string> &skipped, const ReceivePiece &receive, std::string &error)
 {
     const bool read = ReadStream(receive, [&](uint8_t kind, BinaryReader &r, std::string &) {
         switch (kind) {
@@ -509,12 +567,60 @@ bool ReceiveIndexPart(CorpusIndex &index, std::vector<std::string> &skipped,
             r.Raw(&tokens[at], size_t(n) * sizeof(uint32_t));
             return r.Ok();
         }
+        case kTextPositions: {
+            // The positions of the text last received.
+            if (!positions || index.texts.size() != positions->texts.size() + 1)
+                return false;
+            TextPositions &p = positions->texts.emplace_back();
+            p.direct = r.U8() != 0;
+            p.size = r.U64();
+            p.modifiedNs = r.I64();
+            if (positions->texts.size() == 1)
+                positions->fingerprint = r.Str();
+            return r.Ok();
+        }
+        case kPositions: {
+            const uint8_t which = r.U8();
+            const uint32_t n = r.U32();
+            if (!positions || positions->texts.size() != index.texts.size() || index.texts.empty()
+                || which > kOddLengths || !r.CountFits(n, 4))
+                return false;
+            TextPositions &p = positions->texts.back();
+            std::vector<uint32_t> values(n);
+            r.Raw(values.data(), size_t(n) * sizeof(uint32_t));
+            auto &to = which == kOffsets ? p.offsets
+                : which == kSentenceEnds ? p.sentenceEnds
+                                         : p.paragraphEnds;
+            if (which != kOddLengths) {
+                to.insert(to.end(), values.begin(), values.end());
+                return r.Ok();
+            }
+            if (n % 2)
+                return false;
+            for (uint32_t i = 0; i < n; i += 2)
+                p.oddLengths.emplace_back(values[i], values[i + 1]);
+            return r.Ok();
+        }
         default:
             return false;
         }
     }, error);
     if (!read)
         return false;
+    // A part with positions has them for every text, each word's offset among them.
+    if (positions) {
+        bool whole = positions->texts.size() == index.texts.size();
+        for (size_t x = 0; whole && x < index.texts.size(); ++x) {
+            const auto &tokens = index.texts[x].tokens;
+            const auto words = size_t(tokens.size()
+                - size_t(std::count(tokens.begin(), tokens.end(), CorpusIndex::kSentenceBreak)));
+            whole = positions->texts[x].offsets.size() == words;
+        }
+        if (!whole) {
+            error = "an index part with damaged positions";
+            return false;
+        }
+    }
     // MergeIndexParts relies on sorted types and token numbers within them.
     bool sound = std::adjacent_find(index.types.begin(), index.types.end(),
                                     [](const auto &a, const auto &b) { return !(a < b); }) == index.types.end();

@@ -144,7 +144,15 @@ bool ReceiveConcLines(const ReceivePiece &receive, const std::function<void(Conc
 bool SendIndexPart(const CorpusIndex &index, const std::vector<std::string> &skipped,
                    const SendPiece &send, size_t pieceBytes = kPartPieceBytes);
 bool ReceiveIndexPart(CorpusIndex &index, std::vector<std::string> &skipped,
-                      const ReceivePiece &receive, std::string &error);
+    const ReceivePiece &receive, std::string &error);
+// The same with the positions of the part's texts (concordance_from_index.h), which the
+// part then carries for every text.
+struct IndexPositions;
+bool SendIndexPart(const CorpusIndex &index, const IndexPositions *positions,
+    const std::vector<std::string> &skipped, const SendPiece &send,
+    size_t pieceBytes = kPartPieceBytes);
+bool ReceiveIndexPart(CorpusIndex &index, IndexPositions *positions,
+    std::vector<std::string> &skipped, const ReceivePiece &receive, std::string &error);
 // The index of all texts from the parts of runs of neighbouring texts, in text order: their
 // types joined and sorted, token numbers renumbered, frequencies and texts per type counted
 // again. The header is the first part's, with the texts of all.

@@ -211,6 +211,8 @@ TEST_F(MpiRun, OneTwoAndThreeRanksWriteWhatOneProcessWrites)
         for (const QString &name : expected) {
             if (name.endsWith(".xlsx"))
                 continue; // the workbook's archive stamps its own times
+            if (name.endsWith(".positions"))
+                continue; // an index's positions hold the times of its run's own copies of the texts
             EXPECT_TRUE(WithoutTimes(ReadFile(dir + "/results/" + name)) ==
                         WithoutTimes(ReadFile(single + "/results/" + name)))
                 << name.toStdString() << " differs";
