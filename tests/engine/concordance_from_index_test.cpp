@@ -1,7 +1,9 @@
 #include "engine/concordance_from_index.h"
+#include "engine/partial_results.h"
 #include "engine/result_files.h"
 #include "engine_test_util.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -274,4 +276,54 @@ TEST(DazazevanceFromIndex, DamagedPositionsAreScanned)
     const Both b = Compute(c, collocates);
     EXPECT_EQ(b.fromIndex, b.scanned);
     EXPECT_NE(b.use.find("token file"), std::string::npos) << b.use;
+}
+
+// An index made in parts by several processes carries its texts' positions in the parts
+// (sent in small pieces here); the joined positions serve as those of one process.
+TEST(DazazevanceFromIndex, IndexPartsCarryTheirTextsPositions)
+{
+    IndexedCorpus c;
+    const std::vector<TextItem> all = ExpandFileSpecification(c.spec, "", false);
+    ASSERT_GT(all.size(), 4u);
+    std::deque<std::string> pieces;
+    const SendPiece send = [&](std::string_view p) {
+        pieces.emplace_back(p);
+        return true;
+    };
+    const ReceivePiece receive = [&](std::string &p, std::string &error) {
+        if (pieces.empty()) {
+            error = "the sender is gone";
+            return false;
+        }
+        p = std::move(pieces.front());
+        pieces.pop_front();
+        return true;
+    };
+    std::vector<CorpusIndex> parts(2);
+    std::vector<IndexPositions> positions(2);
+    for (size_t part = 0; part < 2; ++part) {
+        ComputeContext ctx;
+        DeriveStructureRules(ctx.settings.text);
+        const size_t half = all.size() / 2;
+        ctx.texts.assign(all.begin() + std::ptrdiff_t(part ? half : 0),
+            part ? all.end() : all.begin() + std::ptrdiff_t(half));
+        CorpusIndex index;
+        IndexPositions mine;
+        std::string error;
+        ASSERT_TRUE(ComputeIndex(ctx, index, &mine, error)) << error;
+        ASSERT_TRUE(SendIndexPart(index, &mine, {}, send, 64));
+        std::vector<std::string> skipped;
+        ASSERT_TRUE(ReceiveIndexPart(parts[part], &positions[part], skipped, receive, error))
+            << error;
+    }
+    CorpusIndex index;
+    IndexPositions joined;
+    MergeIndexParts(parts, index);
+    MergePositionsParts(positions, joined);
+    std::string error;
+    ASSERT_TRUE(WriteIndexFiles(index, c.tokens, error)) << error;
+    ASSERT_TRUE(WritePositionsFile(index, joined, PositionsPathFor(c.tokens), error)) << error;
+    const Both b = Compute(c, { { "alpha", "straße" }, -1, 2147483647, 2147483647, 40, true });
+    EXPECT_EQ(b.fromIndex, b.scanned);
+    EXPECT_EQ(b.use, kFromIndex + c.tokens);
 }
