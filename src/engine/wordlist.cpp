@@ -6,7 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vb::engine {
 
@@ -444,10 +448,47 @@ void EdgeChunks(std::vector<TextPiece> &pieces, uint32_t basis, std::vector<doub
     }
 }
 
+// Hands the pages of a large text back to the system once every piece up to them is counted,
+// so that the file does not stay whole in memory while the threads' tables grow. The text's
+// bytes are never read again after that: pages given back read as zeros.
+class ReleaseCounted {
+public:
+    ReleaseCounted(std::string &text, const std::vector<TextPiece> &pieces)
+        : m_text(text), m_pieces(pieces), m_done(pieces.size(), 0)
+    {
+    }
+    void Done(size_t piece)
+    {
+        std::lock_guard lock(m_mutex);
+        m_done[piece] = 1;
+        size_t next = m_next;
+        while (next < m_done.size() && m_done[next])
+            ++next;
+        if (next == m_next)
+            return;
+        m_next = next;
+        const TextPiece &last = m_pieces[next - 1];
+        const size_t end = size_t(last.bytes.data() - m_text.data()) + last.bytes.size();
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto from = (reinterpret_cast<uintptr_t>(m_text.data() + m_released) + page - 1) / page * page;
+        const auto to = reinterpret_cast<uintptr_t>(m_text.data() + end) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+        m_released = end;
+    }
+
+private:
+    std::string &m_text;
+    const std::vector<TextPiece> &m_pieces;
+    std::vector<char> m_done;
+    size_t m_next = 0, m_released = 0;
+    std::mutex m_mutex;
+};
+
 // Counts one loaded large text on all threads into the workers; fills `st`. `firstSeen`
 // receives, per worker, the ids of the words it met first in this text. False when stopped.
 bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Worker> &workers,
-                    size_t t, std::string_view text, TextStatistics &st,
+                    size_t t, std::string &text, TextStatistics &st,
                     std::vector<std::vector<uint32_t>> &firstSeen)
 {
     const int threads = int(workers.size());
@@ -473,12 +514,15 @@ bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Wor
     const uint32_t basis = uint32_t(std::max(1, ctx.settings.wordlist.ttrBasis));
     std::vector<double> chunkTtr(words / basis, 0.0);
     firstSeen.assign(workers.size(), {});
+    ReleaseCounted release(text, pieces);
     const bool finished = counted && RunParallel(ctx, pieces.size(), [&](size_t i, int wi) {
         TextPiece &p = pieces[i];
         Worker &w = workers[size_t(wi)];
         p.worker = wi;
-        if (TokenizeInto(ctx, table, w, p.bytes, p.st, p.paragraphs))
+        if (TokenizeInto(ctx, table, w, p.bytes, p.st, p.paragraphs)) {
             CountText(ctx, w, t, p.st, &p, &chunkTtr, &firstSeen[size_t(wi)]);
+            release.Done(i);
+        }
     }, threads);
     ctx.progress = std::move(progress);
     if (!finished)
@@ -612,19 +656,17 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         return false;
     // Per large text, per worker: the ids of the words the worker met first in it.
     std::vector<std::pair<size_t, std::vector<std::vector<uint32_t>>>> splitSeen;
-    {
-        std::string text;
-        for (size_t t = 0; t < nTexts; ++t) {
-            if (!large[t] || (ctx.wordListParts && !ctx.wordListParts->Counts(t)))
-                continue;
-            perText[t].name = ctx.texts[t].Name();
-            if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, text, nullptr, reasons[t]))
-                continue;
-            auto &seen = splitSeen.emplace_back(t, std::vector<std::vector<uint32_t>>()).second;
-            if (!CountSplitText(ctx, *table, workers, t, text, perText[t], seen))
-                return false;
-            ok[t] = 1;
-        }
+    for (size_t t = 0; t < nTexts; ++t) {
+        if (!large[t] || (ctx.wordListParts && !ctx.wordListParts->Counts(t)))
+            continue;
+        perText[t].name = ctx.texts[t].Name();
+        std::string text; // its own each time: the pages of a counted one are given back
+        if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, text, nullptr, reasons[t]))
+            continue;
+        auto &seen = splitSeen.emplace_back(t, std::vector<std::vector<uint32_t>>()).second;
+        if (!CountSplitText(ctx, *table, workers, t, text, perText[t], seen))
+            return false;
+        ok[t] = 1;
     }
 
     // Merge the threads' counts by word, in worker order.
