@@ -563,7 +563,12 @@ void ScriptRunner::RunDazazevance(bool indexForm)
     int show = V(kShow).toInt(&showOk);
     if (!showOk)
         show = 0;
-    const int64_t hits = m_lib.ComputeDazazevanceHits(V(kOutput).toStdString(), maximum, show, -1);
+    const bool fromIndex = indexForm && !V(kFilename).isEmpty();
+    const int64_t hits = fromIndex ? m_lib.ComputeDazazevanceHitsFromIndex(V(kFilename).toStdString(),
+                                                                           V(kOutput).toStdString(), maximum, show)
+                                   : m_lib.ComputeDazazevanceHits(V(kOutput).toStdString(), maximum, show, -1);
+    if (fromIndex)
+        Append(QLatin1Char('\t') + QString::fromStdString(m_lib.DazazevanceIndexUse()));
     Succeeded(true);
     AppendSkipped();
     if (hits > 0 && runtime::Global_FailureMessage.isEmpty()) {

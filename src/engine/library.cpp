@@ -48,6 +48,13 @@ std::vector<TextItem> ItemsFromNames(const std::vector<std::string> &names)
     return items;
 }
 
+// The log's line on how a dazazevance asked of an index was computed.
+std::string IndexUseText(const std::string &tokenFile, const IndexSearchUse &use)
+{
+    return use.fromIndex ? "dazazevance from the index " + tokenFile
+                         : "dazazevance by scanning the texts: " + use.reason;
+}
+
 } // namespace
 
 Library::Library(Lemmatiser *lemmatiser)
@@ -190,8 +197,7 @@ bool Library::ComputeDazazevanceFromIndex(const std::string &tokenFile)
     std::string error;
     IndexSearchUse use;
     const bool ok = ComputeConcordanceFromIndex(*ctx, m_searchWords, tokenFile, *result, use, error);
-    m_indexUse = use.fromIndex ? "dazazevance from the index " + tokenFile
-                               : "dazazevance by scanning the texts: " + use.reason;
+    m_indexUse = IndexUseText(tokenFile, use);
     Finish(*ctx, use.fromIndex ? "texts' lines read" : "texts searched");
     if (!ok)
         return m_stop.load() ? false : Fail(error);
@@ -203,6 +209,19 @@ bool Library::ComputeDazazevanceFromIndex(const std::string &tokenFile)
 int64_t Library::ComputeDazazevanceHits(const std::string &output, int64_t maximumWanted, int show,
                                         int)
 {
+    return DazazevanceHits(nullptr, output, maximumWanted, show);
+}
+
+int64_t Library::ComputeDazazevanceHitsFromIndex(const std::string &tokenFile, const std::string &output,
+                                                 int64_t maximumWanted, int show)
+{
+    return DazazevanceHits(&tokenFile, output, maximumWanted, show);
+}
+
+int64_t Library::DazazevanceHits(const std::string *tokenFile, const std::string &output,
+                                 int64_t maximumWanted, int show)
+{
+    m_indexUse.clear();
     Begin();
     m_conc.reset();
     if (m_searchWords.empty()) {
@@ -218,8 +237,12 @@ int64_t Library::ComputeDazazevanceHits(const std::string &output, int64_t maxim
         ctx->settings.conc.entriesWanted = maximumWanted;
     ConcResult result;
     std::string error;
-    const bool ok = ComputeConcordance(*ctx, m_searchWords, result, error);
-    Finish(*ctx, "texts searched");
+    IndexSearchUse use;
+    const bool ok = tokenFile ? ComputeConcordanceFromIndex(*ctx, m_searchWords, *tokenFile, result, use, error)
+                              : ComputeConcordance(*ctx, m_searchWords, result, error);
+    if (tokenFile)
+        m_indexUse = IndexUseText(*tokenFile, use);
+    Finish(*ctx, use.fromIndex ? "texts' lines read" : "texts searched");
     if (!ok) {
         if (!m_stop.load())
             Fail(error);

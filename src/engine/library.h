@@ -52,6 +52,9 @@ public:
     bool ComputeDazazevanceFromIndex(const std::string &tokenFile);
     const std::string &DazazevanceIndexUse() const { return m_indexUse; }
     int64_t ComputeDazazevanceHits(const std::string &output, int64_t maximumWanted, int show, int);
+    // The same from an index (as ComputeDazazevanceFromIndex).
+    int64_t ComputeDazazevanceHitsFromIndex(const std::string &tokenFile, const std::string &output,
+                                            int64_t maximumWanted, int show);
     bool ComputeTallier(bool oneAtATime, uint8_t format, const std::string &output);
     bool ComputeTallierIndex(const std::string &tokenFile);
     bool ComputeTallierClusters(int clusterSize, const std::string &indexFile,
@@ -110,6 +113,8 @@ private:
     // Texts done of texts altogether, shown on the progress bar.
     std::function<void(size_t, size_t)> BarProgress();
     void Finish(ComputeContext &ctx, const char *what);
+    int64_t DazazevanceHits(const std::string *tokenFile, const std::string &output,
+                            int64_t maximumWanted, int show);
 
     Lemmatiser *m_lemmatiser;
     AllSettings m_settings;

@@ -327,3 +327,28 @@ TEST(DazazevanceFromIndex, IndexPartsCarryTheirTextsPositions)
     EXPECT_EQ(b.fromIndex, b.scanned);
     EXPECT_EQ(b.use, kFromIndex + c.tokens);
 }
+
+// One search word at a time (the report of hits per search word, with lines shown) from the
+// index is the scan's report.
+TEST(DazazevanceFromIndex, HitsReportEqualsTheScans)
+{
+    IndexedCorpus c;
+    ASSERT_TRUE(c.Index());
+    std::string reports[2];
+    for (int fromIndex = 0; fromIndex < 2; ++fromIndex) {
+        Library lib;
+        lib.AddAllFiles(c.spec, "", false);
+        for (const char *w : { "alpha", "omicron", "über", "nosuchword" })
+            lib.AddASearchWord(w, 0);
+        const std::string out = c.d + "/hits" + std::to_string(fromIndex) + ".txt";
+        const int64_t hits = fromIndex ? lib.ComputeDazazevanceHitsFromIndex(c.tokens, out, 0, 3)
+                                       : lib.ComputeDazazevanceHits(out, 0, 3, -1);
+        EXPECT_GT(hits, 10);
+        reports[fromIndex] = ReadFile(out);
+        if (fromIndex) {
+            EXPECT_EQ(lib.DazazevanceIndexUse(), kFromIndex + c.tokens);
+        }
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_NE(reports[0].find("über\t3\t1"), std::string::npos) << reports[0];
+}
