@@ -640,6 +640,11 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     std::vector<char> ok(nTexts, 0);
     std::vector<std::vector<uint32_t>> textIds(arf ? nTexts : 0);
     std::vector<int> textWorker(nTexts, 0);
+    // The large texts, passed over at first, are not reported done before they are counted.
+    const size_t nLarge = size_t(std::count(large.begin(), large.end(), 1));
+    auto progress = ctx.progress;
+    if (progress && nLarge)
+        ctx.progress = [&](size_t done, size_t count) { progress(done > nLarge ? done - nLarge : 0, count); };
     const bool finished = RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
         if (large[t] || (ctx.wordListParts && !ctx.wordListParts->Counts(t)))
@@ -652,12 +657,18 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         if (arf)
             textIds[t] = std::move(w.ids);
     });
+    ctx.progress = progress;
     if (!finished)
         return false;
     // Per large text, per worker: the ids of the words the worker met first in it.
     std::vector<std::pair<size_t, std::vector<std::vector<uint32_t>>>> splitSeen;
+    size_t largeDone = 0;
     for (size_t t = 0; t < nTexts; ++t) {
-        if (!large[t] || (ctx.wordListParts && !ctx.wordListParts->Counts(t)))
+        if (!large[t])
+            continue;
+        if (progress)
+            progress(nTexts - nLarge + largeDone++, nTexts);
+        if (ctx.wordListParts && !ctx.wordListParts->Counts(t))
             continue;
         perText[t].name = ctx.texts[t].Name();
         std::string text; // its own each time: the pages of a counted one are given back
@@ -668,6 +679,8 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
             return false;
         ok[t] = 1;
     }
+    if (progress && nLarge)
+        progress(nTexts, nTexts);
 
     // Merge the threads' counts by word, in worker order.
     WordTable global;
