@@ -271,7 +271,7 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
     const auto &wl = ctx.settings.wordlist;
     const int d = w.divisions;
     const uint32_t mark = uint32_t(t + 1);
-    const bool lemmas = ctx.lemmaList != nullptr;
+    const bool lemmas = ctx.lemmaList != nullptr, stops = ctx.stopList != nullptr;
     const size_t n = w.ids.size();
     const uint64_t offset = piece ? piece->offset : 0;
     const uint64_t textWords = piece ? piece->textWords : n;
@@ -300,7 +300,7 @@ void CountText(const ComputeContext &ctx, Worker &w, size_t t, TextStatistics &s
         if (i + kPrefetchAhead < n)
             __builtin_prefetch(w.counts.At(w.ids[i + kPrefetchAhead]), 1);
         const uint32_t id = w.ids[i];
-        if (w.vocab->Flags(id) & Vocabulary::kStop) {
+        if (stops && (w.vocab->Flags(id) & Vocabulary::kStop)) {
             ++stopTokens;
             --w.partTokens[bucket]; // parts hold the list's running words only
             continue;
