@@ -424,6 +424,33 @@ uint64_t UnitOf(const uint32_t *ends, uint32_t count, uint32_t i)
     return uint64_t(std::upper_bound(ends, ends + count, i) - ends) + 1;
 }
 
+// UnitOf for running words in increasing order: each look-up gallops on from the last.
+class UnitCursor
+{
+public:
+    UnitCursor(const uint32_t *ends, uint32_t count)
+        : m_ends(ends)
+        , m_count(count)
+    {
+    }
+    uint64_t Of(uint32_t i)
+    {
+        uint32_t step = 1, hi = m_at;
+        while (hi < m_count && m_ends[hi] <= i) {
+            m_at = hi + 1;
+            hi = m_at + step;
+            step *= 2;
+        }
+        m_at
+            = uint32_t(std::upper_bound(m_ends + m_at, m_ends + std::min(hi, m_count), i) - m_ends);
+        return uint64_t(m_at) + 1;
+    }
+
+private:
+    const uint32_t *m_ends;
+    uint32_t m_count, m_at = 0;
+};
+
 struct IndexHit {
     uint32_t text, searchWord, word, offset, bytes;
 };
@@ -922,14 +949,20 @@ bool ComputeConcordanceFromIndex(ComputeContext &ctx, const std::vector<std::str
         l.text = h.text;
         l.searchWord = h.searchWord;
         l.wordNumber = uint64_t(h.word) + 1;
-        l.sentence = UnitOf(x.sentenceEnds, x.sentenceCount, h.word);
-        l.paragraph = UnitOf(x.paragraphEnds, x.paragraphCount, h.word);
         l.position = x.words ? float(100.0 * h.word / x.words) : 0.f;
         byText[h.text].push_back(&h);
         linesByText[h.text].push_back(&l);
     }
     std::vector<char> failed(ctx.texts.size(), 0);
     const bool finished = RunParallel(ctx, ctx.texts.size(), [&](size_t t, int) {
+        // A text's lines are in word order.
+        const IndexText &x = file.texts[indexText[t]];
+        UnitCursor sentences(x.sentenceEnds, x.sentenceCount),
+            paragraphs(x.paragraphEnds, x.paragraphCount);
+        for (size_t k = 0; k < byText[t].size(); ++k) {
+            linesByText[t][k]->sentence = sentences.Of(byText[t][k]->word);
+            linesByText[t][k]->paragraph = paragraphs.Of(byText[t][k]->word);
+        }
         if (!byText[t].empty()
             && !MakeLines(ctx.texts[t], file.texts[indexText[t]], byText[t], cs.charactersToSave,
                 linesByText[t]))
