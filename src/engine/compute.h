@@ -30,6 +30,8 @@ struct ComputeContext {
     int threads = 2;
     // Called on the calling thread a few times a second: texts done, texts altogether.
     std::function<void(size_t, size_t)> progress;
+    // Running words read so far (shared by the threads; none: not counted).
+    std::atomic<uint64_t> *wordsRead = nullptr;
     // Texts that could not be read, with the reason ("name: reason").
     std::vector<std::string> skipped;
     // A word list computed in parts by several processes: the texts this one counts, and the
@@ -44,6 +46,12 @@ struct ComputeContext {
     size_t splitTextBytes = size_t(16) << 20;
 
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+    // A text (or a piece of one) of `words` running words has been read.
+    void CountWords(uint64_t words) const
+    {
+        if (wordsRead)
+            wordsRead->fetch_add(words, std::memory_order_relaxed);
+    }
 };
 
 // Runs work(text, worker) for every text on `threads` threads; returns false when stopped.

@@ -500,6 +500,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                  sink, true, ctx.stop);
         sink.Finish();
         w.tokensTotal += sink.tokens;
+        ctx.CountWords(sink.tokens);
         MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size());
     };
     const bool finished = literal ? RunParallel(ctx, nTexts, literalScan) : RunParallel(ctx, nTexts, [&](size_t t, int wi) {
@@ -521,6 +522,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         // The unit-end lists give the unit number of a token by binary search.
         const uint32_t n = uint32_t(w.tokens.size());
         w.tokensTotal += n;
+        ctx.CountWords(n);
         for (const auto &tk : w.tokens)
             ++w.freq[tk.id];
         int64_t lastHitEnd = -1000000000;

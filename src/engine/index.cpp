@@ -160,6 +160,7 @@ bool ComputeIndex(ComputeContext &ctx, CorpusIndex &out, IndexPositions *positio
         IndexSink sink{*w.vocab, texts[t].tokens, w.offsets, w.text.data(), pos};
         Tokenize(w.text, *table, ctx.settings.text.numbersIncluded, ctx.settings.text.language,
                  sink, true, ctx.stop);
+        ctx.CountWords(w.offsets.size());
         for (const auto &s : sections) {
             const auto words = uint32_t(std::lower_bound(w.offsets.begin(), w.offsets.end(), s.offset) -
                                         w.offsets.begin());
@@ -623,6 +624,7 @@ bool ComputeWholeListCollocates(ComputeContext &ctx, const WordListResult &list,
             if (id != CorpusIndex::kSentenceBreak)
                 words.push_back(id);
         w.tokens += words.size();
+        ctx.CountWords(words.size());
         for (uint32_t id : words) {
             ++w.freq[id];
             if (w.isNode[id] < 0)

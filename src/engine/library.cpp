@@ -111,6 +111,7 @@ std::unique_ptr<ComputeContext> Library::MakeContext()
     std::string reason;
     ctx->markup.Load(m_settings.text, reason);
     ctx->progress = BarProgress();
+    ctx->wordsRead = &m_wordsRead;
     return ctx;
 }
 

@@ -34,6 +34,8 @@ public:
     uint8_t CurrentTool() const { return m_tool; }
     void SetProgressShowProc(ProgressShowProc p) { m_show = std::move(p); }
     void SetProgressBarPositionProc(ProgressBarPositionProc p) { m_bar = std::move(p); }
+    // Running words read by every computation of this library so far (for words per second).
+    uint64_t WordsRead() const { return m_wordsRead.load(std::memory_order_relaxed); }
 
     void FreeFilesToProcess() { m_files.clear(); }
     void AddAllFiles(const std::string &spec, const std::string &excludedSubfolders,
@@ -125,6 +127,7 @@ private:
     std::vector<TextItem> m_files;
     std::vector<std::string> m_searchWords;
     std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_wordsRead{0};
     std::string m_failure;
     std::vector<std::string> m_skipped;
     std::unique_ptr<WordListResult> m_wordlist;

@@ -220,6 +220,7 @@ bool TokenizeInto(const ComputeContext &ctx, const CharTable &table, Worker &w, 
     sink.batch.Flush();
     paragraphs = sink.paragraphs;
     st.tokens = w.ids.size();
+    ctx.CountWords(st.tokens);
     return !ctx.Stopped();
 }
 
@@ -488,7 +489,7 @@ private:
 // Counts one loaded large text on all threads into the workers; fills `st`. `firstSeen`
 // receives, per worker, the ids of the words it met first in this text. False when stopped.
 bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Worker> &workers,
-                    size_t t, std::string &text, TextStatistics &st,
+                    size_t t, size_t textsDone, std::string &text, TextStatistics &st,
                     std::vector<std::vector<uint32_t>> &firstSeen)
 {
     const int threads = int(workers.size());
@@ -496,8 +497,11 @@ bool CountSplitText(ComputeContext &ctx, const CharTable &table, std::vector<Wor
     // ids (4 bytes a word, kept while a piece is counted) stay small.
     std::vector<TextPiece> pieces = CutText(text, std::max<size_t>(1, ctx.splitTextBytes / 4));
     const auto &settings = ctx.settings.text;
-    auto progress = std::move(ctx.progress); // the pieces are not texts
-    ctx.progress = nullptr;
+    // The pieces are not texts: while they are counted the texts done stay as they were (the
+    // reports keep the words read so far moving).
+    auto progress = std::move(ctx.progress);
+    if (progress)
+        ctx.progress = [&](size_t, size_t) { progress(textsDone, ctx.texts.size()); };
     const bool counted = RunParallel(ctx, pieces.size(), [&](size_t i, int) {
         WordCountingSink sink;
         Tokenize(pieces[i].bytes, table, settings.numbersIncluded, settings.language, sink, true, ctx.stop);
@@ -666,8 +670,9 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
     for (size_t t = 0; t < nTexts; ++t) {
         if (!large[t])
             continue;
+        const size_t textsDone = nTexts - nLarge + largeDone++;
         if (progress)
-            progress(nTexts - nLarge + largeDone++, nTexts);
+            progress(textsDone, nTexts);
         if (ctx.wordListParts && !ctx.wordListParts->Counts(t))
             continue;
         perText[t].name = ctx.texts[t].Name();
@@ -675,7 +680,7 @@ bool ComputeWordList(ComputeContext &ctx, WordListResult &out, std::string &erro
         if (!LoadText(ctx.texts[t], ctx.settings.text, ctx.markup, text, nullptr, reasons[t]))
             continue;
         auto &seen = splitSeen.emplace_back(t, std::vector<std::vector<uint32_t>>()).second;
-        if (!CountSplitText(ctx, *table, workers, t, text, perText[t], seen))
+        if (!CountSplitText(ctx, *table, workers, t, textsDone, text, perText[t], seen))
             return false;
         ok[t] = 1;
     }

@@ -60,6 +60,7 @@ TEST(WordList, HandCountedCorpus)
     EXPECT_TRUE(lib.FailureMessage().empty());
     const auto &r = *lib.Wordlist();
     EXPECT_EQ(r.overall.tokens, 19u);
+    EXPECT_EQ(lib.WordsRead(), 19u); // what a progress line's words per second count
     EXPECT_EQ(r.overall.types, 13u);
     EXPECT_EQ(r.overall.sentences, 4u);
     EXPECT_EQ(r.overall.paragraphs, 3u); // one line in a.txt, two blocks in b.txt
@@ -197,6 +198,7 @@ TEST(Dazazevance, LinesCollocatesAndClusters)
     lib.Settings().conc.clusterMinFreq = 1;
     lib.AddASearchWord("sat", 0);
     ASSERT_TRUE(lib.ComputeDazazevance(false, 4));
+    EXPECT_EQ(lib.WordsRead(), 19u);
     const auto &r = *lib.Conc();
     ASSERT_EQ(r.lines.size(), 2u);
     const auto &l = r.lines[0];
@@ -292,6 +294,7 @@ TEST(Index, TokensTypesClustersAndMovingWindow)
     Library lib(nullptr);
     UseSmallCorpus(lib);
     ASSERT_TRUE(lib.ComputeTallierIndex(out + "/corpus.tokens"));
+    EXPECT_EQ(lib.WordsRead(), 19u);
     CorpusIndex index;
     std::string error;
     ASSERT_TRUE(ReadIndexFiles(out + "/corpus.tokens", index, error)) << error;

@@ -1,6 +1,6 @@
-// verbarium run on a terminal shows a progress line (percentage, time elapsed, time to go);
-// --quiet, or output that is not a terminal, shows none. The terminal is a pseudo-terminal
-// made by util-linux's script(1).
+// verbarium run on a terminal shows a progress line (percentage, words per second, time
+// elapsed, time to go); --quiet, or output that is not a terminal, shows none. The terminal is
+// a pseudo-terminal made by util-linux's script(1).
 
 #include "../controller/controller_fixture.h"
 
@@ -59,7 +59,8 @@ TEST_F(RunProgressLine, ATerminalShowsPercentageAndTimesAndQuietHidesThem)
     const auto shown = RunOnATerminal(QString());
     if (!shown)
         GTEST_SKIP() << "no pseudo-terminal through script(1)";
-    EXPECT_TRUE(shown->contains("100%  0:00:")) << shown->constData();
+    EXPECT_TRUE(shown->contains("100%  ")) << shown->constData();
+    EXPECT_TRUE(shown->contains(" words/s  0:00:")) << shown->constData();
     EXPECT_TRUE(shown->contains(" elapsed"));
     EXPECT_TRUE(QFileInfo::exists(world.root() + QStringLiteral("/results/words.lst")));
 

@@ -81,25 +81,30 @@ private:
     struct sigaction m_oldInt {}, m_oldTerm {};
 };
 
-// The progress line on a terminal: the running command's percentage, the time since it
-// started and, once something is done, the time it still needs at that pace. Off when stderr
-// is not a terminal or with --quiet.
+// The progress line on a terminal: the running command's percentage, the running words it
+// has read per second, the time since it started and, once something is done, the time it
+// still needs at that pace. Off when stderr is not a terminal or with --quiet.
 class ProgressBar {
 public:
     explicit ProgressBar(bool quiet) : m_on(!quiet && isatty(STDERR_FILENO) == 1) {}
-    void Show(int percent)
+    // `words`: the running words read by the library so far.
+    void Show(int percent, uint64_t words)
     {
         if (!m_on)
             return;
         percent = std::clamp(percent, 0, 100);
-        if (!m_clock.isValid() || percent < m_last)
+        if (!m_clock.isValid() || percent < m_last) {
             m_clock.start(); // a new command starts from 0
+            m_wordsAtStart = words;
+        }
         m_last = percent;
-        const double elapsed = m_clock.elapsed() / 1000.0;
+        const double elapsed = double(m_clock.nsecsElapsed()) / 1e9;
         const int filled = percent * 20 / 100;
         std::string line = "\r[" + std::string(size_t(filled), '#')
-            + std::string(size_t(20 - filled), ' ') + "] " + std::to_string(percent) + "%  "
-            + Clock(elapsed) + " elapsed";
+            + std::string(size_t(20 - filled), ' ') + "] " + std::to_string(percent) + "%  ";
+        if (words > m_wordsAtStart && elapsed > 0)
+            line += Grouped(std::llround(double(words - m_wordsAtStart) / elapsed)) + " words/s  ";
+        line += Clock(elapsed) + " elapsed";
         if (percent > 0 && percent < 100)
             line += ", about " + Clock(elapsed * (100 - percent) / percent) + " to go";
         std::fprintf(stderr, "%s\033[K", line.c_str());
@@ -116,6 +121,14 @@ public:
     }
 
 private:
+    // 1234567 as "1,234,567".
+    static std::string Grouped(long long n)
+    {
+        std::string digits = std::to_string(n);
+        for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+            digits.insert(size_t(i), ",");
+        return digits;
+    }
     static std::string Clock(double seconds)
     {
         const long long s = std::llround(seconds);
@@ -127,6 +140,7 @@ private:
     bool m_on;
     bool m_shown = false;
     int m_last = 0;
+    uint64_t m_wordsAtStart = 0;
     QElapsedTimer m_clock;
 };
 
@@ -238,7 +252,8 @@ int RunScript(const std::string &script, const std::string &logFile,
     line(settingsNote);
     {
         RunSignals handled(runner);
-        runner.RunBatchScript(scriptFile, line, [&](int position) { bar.Show(position); });
+        runner.RunBatchScript(
+            scriptFile, line, [&](int position) { bar.Show(position, library.WordsRead()); });
     }
     bar.Clear();
     if (const int sig = g_endSignal.load())
