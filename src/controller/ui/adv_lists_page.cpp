@@ -67,6 +67,11 @@ TAdvListsPage::TAdvListsPage(const TAdvancedSettingsHooks &hooks, QWidget *paren
         if (QWidget *tab = tabs->widget(index))
             tab->layout()->addWidget(m_form);
         ShowTool(index);
+        // The form moved and some of its boxes came or went: it is laid out afresh.
+        m_form->show();
+        for (QLayout *layout : m_form->findChildren<QLayout *>())
+            layout->invalidate();
+        m_form->layout()->activate();
     });
 }
 
