@@ -92,7 +92,11 @@ TLaterWindows defaultLaterWindows()
     };
     windows.hideAdvancedWhenCustomTagsLoaded = [] {
         const auto *window = AdvancedSettingsWindow();
-        return window && window->isVisible() && !window->HiddenAfterCustomTagLoad();
+        return window && window->isVisible() && window->AsksToHideAfterCustomTagLoad();
+    };
+    windows.hideAdvancedOnceCustomTagsLoad = [] {
+        if (auto *window = AdvancedSettingsWindow())
+            window->HideOnceWhenCustomTagsLoad();
     };
     windows.hideAdvancedSettings = [] {
         if (auto *window = AdvancedSettingsWindow())

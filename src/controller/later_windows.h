@@ -33,9 +33,11 @@ struct TLaterWindows {
     // settings window on its tags page when shown).
     std::function<bool()> defaultCustomTagSetLoaded;
     // A flag of the advanced settings window asks to hide it once when custom language tags
-    // have been loaded; the slot hides it.
+    // have been loaded; the slot hides it. The flag is raised only when the main window opened
+    // the window at start-up to load the default set, never when the user opened it.
     std::function<bool()> hideAdvancedWhenCustomTagsLoaded;
     std::function<void()> hideAdvancedSettings;
+    std::function<void()> hideAdvancedOnceCustomTagsLoad;
     // "save all settings" lets the advanced settings window store its pages first.
     std::function<void()> storeAdvancedSettings;
     // The main window's update check, asked for by the user (filled while that window exists).

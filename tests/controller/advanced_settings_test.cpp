@@ -776,10 +776,15 @@ TEST_F(AdvancedSettings, SaveAllSettingsStoresTheShownPagesAndTheWindowHidesOnce
     EXPECT_EQ(GetRulerPlotWordCloudFeatures().ruler_divisions, 12);
     EXPECT_FALSE(told.isEmpty());
 
+    // Opened by the user, the window stays; opened at start-up for the custom tags, it asks to
+    // be hidden once.
     window->show();
-    EXPECT_FALSE(window->HiddenAfterCustomTagLoad());
+    EXPECT_FALSE(window->AsksToHideAfterCustomTagLoad());
+    window->HideOnceWhenCustomTagsLoad();
+    EXPECT_TRUE(window->AsksToHideAfterCustomTagLoad());
     window->HideAfterCustomTagLoad();
     EXPECT_TRUE(window->HiddenAfterCustomTagLoad());
+    EXPECT_FALSE(window->AsksToHideAfterCustomTagLoad());
     EXPECT_FALSE(window->isVisible());
 }
 

@@ -5,6 +5,7 @@
 #include "controller/controller_core.h"
 #include "controller/controller_dialogs.h"
 #include "controller/help_routing.h"
+#include "controller/later_windows.h"
 #include "controller/startup_params.h"
 #include "controller/tool_launcher.h"
 #include "controller/tool_window_list.h"
@@ -242,4 +243,29 @@ TEST_F(MainWindow, FirstIdleNamesTheLogAndTellsTheBufferTheShellIsUp)
     EXPECT_TRUE(params.request.isEmpty());
     params = TStartupParams();
     ControllerDialogs() = saved;
+}
+
+TEST_F(MainWindow, AStartWithADefaultCustomTagSetOpensTheTagsPageThatHidesOnceLoaded)
+{
+    const TLaterWindows saved = LaterWindows();
+    auto &later = LaterWindows();
+    std::vector<AdvancedPage> opened;
+    int asked = 0, hidden = 0;
+    later.defaultCustomTagSetLoaded = [] { return true; };
+    later.openAdvancedSettings = [&](AdvancedPage page, int) { opened.push_back(page); };
+    later.hideAdvancedOnceCustomTagsLoad = [&] { ++asked; };
+    later.hideAdvancedWhenCustomTagsLoaded = [&] { return asked > hidden; };
+    later.hideAdvancedSettings = [&] { ++hidden; };
+    vb::vbbuf::SetCustomLanguageTagsLoaded(false);
+
+    form->show();
+    EXPECT_EQ(opened, std::vector<AdvancedPage> { AdvancedPage::Tags });
+    EXPECT_EQ(asked, 1);
+    form->IdleWatch();
+    EXPECT_EQ(hidden, 0); // not before the tags are loaded
+    vb::vbbuf::SetCustomLanguageTagsLoaded(true);
+    form->IdleWatch();
+    form->IdleWatch();
+    EXPECT_EQ(hidden, 1);
+    LaterWindows() = saved;
 }

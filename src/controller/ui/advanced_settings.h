@@ -127,7 +127,13 @@ public:
     bool ClearDownloads();
     // Stores every page that has been set up ("save all settings").
     void StoreAllPages();
-    // Hidden once by the main window when the custom language tags were loaded.
+    // Opened at start-up only to load the default custom tag set, the window asks to be hidden
+    // once when the custom language tags were loaded; the main window's idle watch hides it.
+    void HideOnceWhenCustomTagsLoad() { m_hideWhenCustomTagsLoad = true; }
+    bool AsksToHideAfterCustomTagLoad() const
+    {
+        return m_hideWhenCustomTagsLoad && !m_hiddenAfterCustomTagLoad;
+    }
     bool HiddenAfterCustomTagLoad() const { return m_hiddenAfterCustomTagLoad; }
     void HideAfterCustomTagLoad();
 
@@ -186,6 +192,7 @@ private:
     QProgressBar *m_scriptBar = nullptr;
     QWidget *m_rulerSample = nullptr;
     int m_band = 0; // the percentage band the colour box edits
+    bool m_hideWhenCustomTagsLoad = false;
     bool m_hiddenAfterCustomTagLoad = false;
 };
 

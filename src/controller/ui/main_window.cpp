@@ -787,6 +787,8 @@ void TFormMainJan2012::FormShow()
     if (later.defaultCustomTagSetLoaded && later.defaultCustomTagSetLoaded()) {
         RefreshCustomTagChoices();
         m_core.HandleCommand(cmd_adv_tags_page, tool_controller, tool_controller);
+        if (later.hideAdvancedOnceCustomTagsLoad)
+            later.hideAdvancedOnceCustomTagsLoad();
     }
 }
 
