@@ -1,12 +1,19 @@
 #include "engine/compute.h"
 #include "engine/concordance_search.h"
+#include "engine/context_spill.h"
 #include "engine/partial_results.h"
-#include "engine/wildcard.h"
 #include "engine/result_files.h"
+#include "engine/wildcard.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <mutex>
 #include <unordered_map>
 
 namespace vb::engine {
@@ -25,6 +32,15 @@ struct Hit {
     // there, or kNoContext (the second pass reads the text again for it).
     uint32_t worker, context;
 };
+
+// Memory the workers' threads freed stays with their allocation arenas, out of reach of the
+// thread that merges; this hands it back to the system.
+void GiveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // A line's numbers from its hit (the context comes separately).
 void FillLine(const Hit &h, ConcLine &l)
@@ -215,16 +231,30 @@ struct Worker {
     std::unordered_map<uint32_t, std::vector<uint32_t>> collocates;
     std::unordered_map<std::string, uint64_t> clusters;
     uint64_t tokensTotal = 0;
+    // A context made during the scan: in `texts` (memory is its number there) or in the spill.
     struct Context {
-        std::string text;
-        uint32_t hitStart;
+        uint64_t spillOffset = ConcLine::kNotSpilled;
+        uint32_t spillBytes = 0;
+        uint32_t hitStart = 0;
+        uint32_t memory = 0;
     };
     std::vector<Context> contexts;
+    std::vector<std::string> texts;
     size_t contextBytes = 0;
+
+    // Gives back what only the scan of a text needs.
+    void ReleaseText()
+    {
+        std::vector<TokRec>().swap(tokens);
+        std::vector<uint32_t>().swap(sentenceEnds);
+        std::vector<uint32_t>().swap(lineEnds);
+        std::vector<uint32_t>().swap(blockEnds);
+        std::string().swap(text);
+    }
 };
 
-// Contexts made during the scan are kept up to this many bytes per worker; the rest are made
-// by reading their texts again.
+// Contexts made during the scan are kept up to this many bytes per worker; the rest go to the
+// result's spill, or, when it has none, are made by reading their texts again.
 constexpr size_t kEarlyContextBytes = size_t(64) << 20;
 
 void ClassifyTypes(Worker &w, const Compiled &c)
@@ -267,6 +297,60 @@ void ClassifyTypes(Worker &w, const Compiled &c)
     }
 }
 
+// A cluster's words from its key (their numbers in the worker's vocabulary).
+std::string ClusterWords(const Vocabulary &vocab, std::string_view ids)
+{
+    std::string words;
+    for (size_t p = 0; p + sizeof(uint32_t) <= ids.size(); p += sizeof(uint32_t)) {
+        uint32_t id;
+        std::memcpy(&id, ids.data() + p, sizeof id);
+        if (p)
+            words.push_back(' ');
+        words += vocab.Key(id);
+    }
+    return words;
+}
+
+// The same key in the numbers of `to` (false when one of its words is not there).
+bool RenumberCluster(
+    const Vocabulary &from, const Vocabulary &to, std::string_view ids, std::string &out)
+{
+    out.clear();
+    for (size_t p = 0; p + sizeof(uint32_t) <= ids.size(); p += sizeof(uint32_t)) {
+        uint32_t id;
+        std::memcpy(&id, ids.data() + p, sizeof id);
+        const uint32_t mine = to.Table().Find(from.Key(id));
+        if (mine == WordTable::kNone)
+            return false;
+        out.append(reinterpret_cast<const char *>(&mine), sizeof mine);
+    }
+    return true;
+}
+
+// The workers' clusters by their words, each worker's map given back as it is merged. They
+// are summed in the first worker's numbers, and only those seen at least `minFreq` times
+// are spelt out (all when the counts are summed further with other processes' first).
+void MergeClusters(
+    std::vector<Worker> &workers, int minFreq, std::unordered_map<std::string, uint64_t> &clusters)
+{
+    auto &first = workers[0];
+    std::string key;
+    for (size_t k = 1; k < workers.size(); ++k) {
+        auto &w = workers[k];
+        for (const auto &[ids, f] : w.clusters) {
+            if (RenumberCluster(*w.vocab, *first.vocab, ids, key))
+                first.clusters[key] += f;
+            else
+                clusters[ClusterWords(*w.vocab, ids)] += f; // never in the first's numbers
+        }
+        std::unordered_map<std::string, uint64_t>().swap(w.clusters);
+    }
+    for (const auto &[ids, f] : first.clusters)
+        if (int64_t(f) >= minFreq)
+            clusters[ClusterWords(*first.vocab, ids)] += f;
+    std::unordered_map<std::string, uint64_t>().swap(first.clusters);
+}
+
 bool TypeHasWord(const Worker &w, uint32_t id, uint32_t word)
 {
     const uint32_t s = w.matchStart[id];
@@ -279,19 +363,21 @@ bool TypeHasWord(const Worker &w, uint32_t id, uint32_t word)
     return false;
 }
 
-
 // Makes the contexts of the text's hits (from `first` on) while the text is in memory, so the
 // second pass need not read it again. Only hits that can still be kept are given one: the
 // entries wanted (altogether and per search word) counted within this text alone never
 // reject a hit the corpus-wide count keeps, because the corpus-wide counts are never lower.
+// Beyond `memoryBytes` of a worker's contexts the rest go to `spill` (none: they wait for the
+// second pass); one that cannot be written there waits too, and fails there.
 void MakeEarlyContexts(Worker &w, int worker, size_t first, const ConcSettings &cs,
-                       size_t searchWords)
+    size_t searchWords, ContextSpill *spill, size_t memoryBytes)
 {
     std::vector<uint64_t> perSw(searchWords, 0);
     uint64_t inText = 0;
     for (size_t k = first; k < w.hits.size(); ++k) {
         Hit &h = w.hits[k];
-        if (int64_t(inText) >= cs.entriesWanted || w.contextBytes >= kEarlyContextBytes)
+        const bool inMemory = w.contextBytes < memoryBytes;
+        if (int64_t(inText) >= cs.entriesWanted || (!inMemory && !spill))
             break;
         if (h.searchWord >= searchWords || int64_t(perSw[h.searchWord]) >= cs.entriesWantedPerSw)
             continue;
@@ -300,11 +386,21 @@ void MakeEarlyContexts(Worker &w, int worker, size_t first, const ConcSettings &
         if (size_t(h.offset) + h.bytes > w.text.size())
             continue;
         Worker::Context c;
-        c.text = MakeConcordanceContext(w.text, h.offset, h.bytes, cs.charactersToSave, c.hitStart);
-        w.contextBytes += c.text.size() + sizeof c;
+        std::string text
+            = MakeConcordanceContext(w.text, h.offset, h.bytes, cs.charactersToSave, c.hitStart);
+        if (inMemory) {
+            w.contextBytes += text.size() + sizeof(std::string);
+            c.memory = uint32_t(w.texts.size());
+            w.texts.push_back(std::move(text));
+        } else {
+            std::string unwritten;
+            if (!spill->Append(text, c.spillOffset, unwritten))
+                continue;
+            c.spillBytes = uint32_t(text.size());
+        }
         h.worker = uint32_t(worker);
         h.context = uint32_t(w.contexts.size());
-        w.contexts.push_back(std::move(c));
+        w.contexts.push_back(c);
     }
 }
 
@@ -462,6 +558,14 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
     const size_t nTexts = ctx.texts.size();
     const int threads = std::max(1, std::min<int>(ctx.threads, int(std::max<size_t>(1, nTexts))));
     std::vector<Worker> workers(static_cast<size_t>(threads));
+    // Contexts beyond the memory budget go to the result's spill; lines that travel to
+    // another process keep theirs.
+    std::shared_ptr<ContextSpill> spill;
+    if (!ctx.concordanceParts)
+        spill = std::make_shared<ContextSpill>(ctx.settings.text.tempFolder);
+    const size_t memoryBytes = size_t(std::min<uint64_t>(cs.contextMemoryBytes, SIZE_MAX));
+    const size_t earlyBytes
+        = spill ? std::min(kEarlyContextBytes, memoryBytes / size_t(threads)) : kEarlyContextBytes;
     for (auto &w : workers)
         w.vocab = std::make_unique<Vocabulary>(ctx, *table);
     std::vector<std::string> reasons(nTexts);
@@ -501,7 +605,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         sink.Finish();
         w.tokensTotal += sink.tokens;
         ctx.CountWords(sink.tokens);
-        MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size());
+        MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size(), spill.get(), earlyBytes);
     };
     const bool finished = literal ? RunParallel(ctx, nTexts, literalScan) : RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         Worker &w = workers[size_t(wi)];
@@ -599,30 +703,35 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
                         if (UnitOf(w.sentenceEnds, uint32_t(st)) != hitSentence ||
                             UnitOf(w.sentenceEnds, uint32_t(st + size - 1)) != hitSentence)
                             continue;
+                        // Keyed by the words' numbers (short enough to need no
+                        // allocation of their own); spelt out when merged.
                         std::string key;
                         for (int q = 0; q < size; ++q) {
-                            if (q)
-                                key.push_back(' ');
-                            key += w.vocab->Key(w.tokens[size_t(st + q)].id);
+                            const uint32_t id = w.tokens[size_t(st + q)].id;
+                            key.append(reinterpret_cast<const char *>(&id), sizeof id);
                         }
                         ++w.clusters[key];
                     }
                 }
             }
         }
-        MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size());
+        MakeEarlyContexts(w, wi, firstHit, cs, searchWords.size(), spill.get(), earlyBytes);
     });
     if (!finished)
         return false;
 
-    // Merge: hits in text order, collocates and clusters by word.
+    // Merge: hits in text order, collocates and clusters by word. What a worker held for
+    // the scan is given back as it is merged (a frequent word's clusters alone take a
+    // hundred megabytes); its vocabulary and early contexts stay until used.
     std::vector<Hit> hits;
     uint64_t corpusTokens = 0;
     std::unordered_map<std::string, std::vector<uint32_t>> colloc;
     std::unordered_map<std::string, uint64_t> clusters;
     std::unordered_map<std::string, uint64_t> corpusFreq;
+    for (auto &w : workers)
+        w.ReleaseText();
+    GiveBackFreedMemory();
     for (auto &w : workers) {
-        hits.insert(hits.end(), w.hits.begin(), w.hits.end());
         corpusTokens += w.tokensTotal;
         for (auto &[id, v] : w.collocates) {
             auto &g = colloc[std::string(w.vocab->Key(id))];
@@ -631,9 +740,19 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
             for (size_t k = 0; k < v.size(); ++k)
                 g[k] += v[k];
         }
-        for (auto &[k, f] : w.clusters)
-            clusters[k] += f;
+        std::unordered_map<uint32_t, std::vector<uint32_t>>().swap(w.collocates);
     }
+    MergeClusters(workers, ctx.concordanceParts ? 0 : cs.clusterMinFreq, clusters);
+    GiveBackFreedMemory();
+    size_t hitCount = 0;
+    for (const auto &w : workers)
+        hitCount += w.hits.size();
+    hits.reserve(hitCount);
+    for (auto &w : workers) {
+        hits.insert(hits.end(), w.hits.begin(), w.hits.end());
+        std::vector<Hit>().swap(w.hits);
+    }
+    GiveBackFreedMemory();
     // A collocate's corpus frequency counts every worker's texts, including those where it
     // never stood near a hit.
     for (const auto &[word, v] : colloc) {
@@ -679,17 +798,33 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
 
     // The entries wanted, per search word and altogether, in text order.
     std::vector<uint64_t> perSw(searchWords.size(), 0);
-    std::vector<Hit> kept;
-    for (const auto &h : hits) {
-        if (int64_t(kept.size()) >= cs.entriesWanted)
+    // They are picked in place: `hits` becomes the kept ones.
+    size_t keptCount = 0;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (int64_t(keptCount) >= cs.entriesWanted)
             break;
-        if (int64_t(perSw[h.searchWord]) >= cs.entriesWantedPerSw)
+        if (int64_t(perSw[hits[i].searchWord]) >= cs.entriesWantedPerSw)
             continue;
-        ++perSw[h.searchWord];
-        kept.push_back(h);
+        ++perSw[hits[i].searchWord];
+        hits[keptCount++] = hits[i];
     }
-    hits.clear();
+    hits.resize(keptCount);
     hits.shrink_to_fit();
+    const std::vector<Hit> &kept = hits;
+
+    out.spill = spill;
+    std::atomic<size_t> inMemory { 0 };
+    std::mutex failureMutex;
+    std::string failure;
+    auto keep = [&](ConcLine &l, std::string context) {
+        std::string why;
+        if (out.KeepContext(l, std::move(context), memoryBytes, inMemory, why))
+            return true;
+        std::lock_guard lock(failureMutex);
+        if (failure.empty())
+            failure = why;
+        return false;
+    };
 
     // Second pass: the contexts of the kept lines not made during the scan, text by text.
     std::vector<std::vector<size_t>> byText(nTexts);
@@ -703,14 +838,21 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         ConcLine &l = out.lines[k];
         FillLine(h, l);
         auto &c = workers[h.worker].contexts[h.context];
-        l.context = std::move(c.text);
         l.hitStart = c.hitStart;
         l.hitLength = h.bytes;
+        if (c.spillOffset != ConcLine::kNotSpilled) {
+            l.spillOffset = c.spillOffset;
+            l.spillBytes = c.spillBytes;
+        } else if (!keep(l, std::move(workers[h.worker].texts[c.memory]))) {
+            error = failure;
+            return false;
+        }
     }
     for (auto &w : workers) {
-        w.contexts.clear();
-        w.contexts.shrink_to_fit();
+        std::vector<Worker::Context>().swap(w.contexts);
+        std::vector<std::string>().swap(w.texts);
     }
+    GiveBackFreedMemory();
     std::vector<std::string> texts(static_cast<size_t>(threads));
     RunParallel(ctx, nTexts, [&](size_t t, int wi) {
         if (byText[t].empty())
@@ -724,13 +866,22 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
             ConcLine &l = out.lines[k];
             FillLine(h, l);
             if (size_t(h.offset) + h.bytes <= text.size()) {
-                l.context = MakeConcordanceContext(text, h.offset, h.bytes, cs.charactersToSave, l.hitStart);
                 l.hitLength = h.bytes;
+                if (!keep(l,
+                        MakeConcordanceContext(
+                            text, h.offset, h.bytes, cs.charactersToSave, l.hitStart)))
+                    return;
             }
         }
     });
     if (ctx.Stopped())
         return false;
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
+    if (out.spill && out.spill->Size() == 0)
+        out.spill.reset();
     if (ctx.concordanceParts && !ctx.concordanceParts->exchangeLines(out.lines, error))
         return false;
 

@@ -489,8 +489,10 @@ std::vector<Table> TablesOf(const ConcResult &r, int saveTextCharacters)
         return Utf32ToUtf8(u);
     };
     int64_t n = 0;
+    std::string context, unread;
     for (const auto &l : r.lines) {
-        std::string_view c(l.context);
+        r.Context(l, context, unread);
+        std::string_view c(context);
         lines.rows.push_back(
             {++n, lastChars(c.substr(0, l.hitStart)), std::string(c.substr(l.hitStart, l.hitLength)),
              firstChars(c.substr(l.hitStart + l.hitLength)),

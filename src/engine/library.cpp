@@ -293,10 +293,17 @@ bool Library::SaveDazazevance(const std::string &output, uint8_t format)
         return Fail("no dazazevance to save");
     const std::string name = OutputName(output, format, ".cnc");
     std::string error;
-    bool ok = format >= kNoFormat
-                  ? WriteConcFile(*m_conc, name, error)
-                  : ExportTables(TablesOf(*m_conc, m_settings.conc.saveTextCharacters), m_conc->header,
-                                 "dazazevance", name, ExportFormat(format), error);
+    bool ok = false;
+    if (format >= kNoFormat) {
+        ok = WriteConcFile(*m_conc, name, error);
+    } else {
+        // Nothing is exported when a line's context cannot be read back from the spill.
+        auto tables = TablesOf(*m_conc, m_settings.conc.saveTextCharacters);
+        error = m_conc->ContextFailure();
+        ok = error.empty()
+            && ExportTables(
+                tables, m_conc->header, "dazazevance", name, ExportFormat(format), error);
+    }
     if (!ok)
         return Fail(error);
     m_savedConc = name;

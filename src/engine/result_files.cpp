@@ -478,13 +478,18 @@ bool ReadWordListFile(const std::string &path, WordListResult &r, std::string &e
 
 void WriteConcLine(BinaryWriter &w, const ConcLine &l)
 {
+    WriteConcLine(w, l, l.context);
+}
+
+void WriteConcLine(BinaryWriter &w, const ConcLine &l, std::string_view context)
+{
     w.U32(l.text);
     w.U32(l.searchWord);
     w.U64(l.wordNumber);
     w.U64(l.sentence);
     w.U64(l.paragraph);
     w.F32(l.position);
-    w.Str(l.context);
+    w.Str(context);
     w.U32(l.hitStart);
     w.U32(l.hitLength);
 }
@@ -519,8 +524,11 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
     w.I32(r.collocateLeft);
     w.I32(r.collocateRight);
     w.U64(r.lines.size());
+    std::string context;
     for (const auto &l : r.lines) {
-        WriteConcLine(w, l);
+        if (!r.Context(l, context, error))
+            return false;
+        WriteConcLine(w, l, context);
         Spill(w, out);
     }
     w.U64(r.collocates.size());

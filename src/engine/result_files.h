@@ -40,6 +40,8 @@ bool WriteConcFile(const ConcResult &r, const std::string &path, std::string &er
 class BinaryWriter;
 class BinaryReader;
 void WriteConcLine(BinaryWriter &w, const ConcLine &l);
+// The same with the line's context given (a line whose context is in its result's spill).
+void WriteConcLine(BinaryWriter &w, const ConcLine &l, std::string_view context);
 ConcLine ReadConcLine(BinaryReader &r);
 bool ReadConcFile(const std::string &path, ConcResult &r, std::string &error);
 bool WriteKeywordFile(const KeywordResult &r, const std::string &path, std::string &error);

@@ -4,7 +4,9 @@
 #include "engine/statistics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +80,8 @@ struct WordListResult {
     }
 };
 
+class ContextSpill; // context_spill.h
+
 struct ConcLine {
     uint32_t text = 0;
     uint32_t searchWord = 0;
@@ -85,8 +89,14 @@ struct ConcLine {
     uint64_t sentence = 0;   // 1-based
     uint64_t paragraph = 0;  // 1-based
     float position = 0;      // percent of the text's running words before the hit
+    // The bytes around the hit; a line of a large result keeps them in its result's spill
+    // instead (context empty): read them through ConcResult::Context.
     std::string context;
     uint32_t hitStart = 0, hitLength = 0; // bytes within context
+    static constexpr uint64_t kNotSpilled = ~uint64_t(0);
+    uint64_t spillOffset = kNotSpilled;
+    uint32_t spillBytes = 0;
+    bool Spilled() const { return spillOffset != kNotSpilled; }
 };
 
 struct CollocateEntry {
@@ -112,6 +122,20 @@ struct ConcResult {
     uint64_t corpusTokens = 0;
     int collocateLeft = 5, collocateRight = 5;
     uint32_t collocateColumns = 0; // stats::AssociationExtra bits shown beyond the usual
+    // The contexts of the lines that do not keep theirs (none: every line keeps its own).
+    std::shared_ptr<ContextSpill> spill;
+
+    // A line's context, in memory or in the spill; false with the reason when the spill
+    // cannot be read.
+    bool Context(const ConcLine &l, std::string &out, std::string &error) const;
+    // The same, empty when the spill cannot be read (ContextFailure() then tells why).
+    std::string Context(const ConcLine &l) const;
+    std::string ContextFailure() const;
+    // Gives `l` its context: in the line while the contexts kept in memory (counted in
+    // `inMemory`, shared by the threads) stay within `memoryBytes` or there is no spill,
+    // else in the spill. False with the reason when the spill cannot be written.
+    bool KeepContext(ConcLine &l, std::string context, size_t memoryBytes,
+        std::atomic<size_t> &inMemory, std::string &error);
 };
 
 struct KeywordEntry {

@@ -85,6 +85,9 @@ struct ConcSettings {
     int64_t entriesWantedPerSw = 2147483647;
     int charactersToSave = 1000; // characters kept around each hit
     int saveTextCharacters = 80; // characters each side in plain-text exports
+    // The lines' contexts are kept in memory up to this many bytes, the rest in an unlinked
+    // temporary file (in the text settings' temporary folder, else $TMPDIR) until saved.
+    uint64_t contextMemoryBytes = uint64_t(16) << 20;
     int contextLeft = 5, contextRight = 5;
     std::string contextWord; // "" none; "/" alternatives, "*"/"?" wildcards
     std::string excludingWord;
