@@ -78,7 +78,8 @@ shape one_file "$one"
 echo "(aims: repetitive within 2.5x the floor's cpu; large vocabulary no more cpu than the C counter;"
 echo " both cores in use on every shape; under 300 MB)"
 
-# The fifth most frequent word: about 470,000 lines, each kept with its context until saved.
+# The fifth most frequent word: about 470,000 lines, their contexts beyond 16 MB held in an
+# unlinked temporary file until saved.
 echo "== dazazevance of a frequent word (one run)"
 word=$(sed -n 5p "$work/out.c_counter_repetitive" | cut -d" " -f2)
 echo "contexa corpus=\"$repetitive/*.txt\" node=\"$word\" output=\"$work/out/frequent.cnc\"" > "$work/conc.script"
