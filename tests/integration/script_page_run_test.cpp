@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -21,10 +22,18 @@ using namespace vb::controller;
 namespace
 {
 
+// A result file's bytes with its creation time blanked (the two runs may fall in different
+// seconds).
 QByteArray Contents(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression time(
+        QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"));
+    return QString::fromLatin1(f.readAll())
+        .replace(time, QStringLiteral("YYYY-MM-DDTHH:MM:SS"))
+        .toLatin1();
 }
 
 // The script, writing its results into `results`.
@@ -78,6 +87,7 @@ TEST(ScriptPageRun, GivesTheResultFilesOfTheCommandLine)
     for (const QString &name : results) {
         const QByteArray fromPage = Contents(root + QStringLiteral("/page/") + name);
         EXPECT_FALSE(fromPage.isEmpty()) << name.toStdString();
-        EXPECT_EQ(fromPage, Contents(root + QStringLiteral("/cli/") + name)) << name.toStdString();
+        EXPECT_TRUE(fromPage == Contents(root + QStringLiteral("/cli/") + name))
+            << name.toStdString() << " differs";
     }
 }
