@@ -164,14 +164,22 @@ bool Library::LoadSearchWordsFromFile(const std::string &file, int64_t maximumWa
 
 // ---- dazazevances ----
 
-bool Library::ComputeDazazevance(bool /*oneAtATime*/, uint8_t /*format*/)
+bool Library::BeginDazazevance()
 {
     Begin();
     m_conc.reset();
+    m_indexUse.clear();
     if (m_searchWords.empty())
         return Fail("no search word");
     if (m_files.empty())
         return Fail("no texts to process");
+    return true;
+}
+
+bool Library::ComputeDazazevance(bool /*oneAtATime*/, uint8_t /*format*/)
+{
+    if (!BeginDazazevance())
+        return false;
     auto ctx = MakeContext();
     auto result = std::make_unique<ConcResult>();
     std::string error;
@@ -186,13 +194,8 @@ bool Library::ComputeDazazevance(bool /*oneAtATime*/, uint8_t /*format*/)
 
 bool Library::ComputeDazazevanceFromIndex(const std::string &tokenFile)
 {
-    Begin();
-    m_conc.reset();
-    m_indexUse.clear();
-    if (m_searchWords.empty())
-        return Fail("no search word");
-    if (m_files.empty())
-        return Fail("no texts to process");
+    if (!BeginDazazevance())
+        return false;
     auto ctx = MakeContext();
     auto result = std::make_unique<ConcResult>();
     std::string error;

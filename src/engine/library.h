@@ -110,6 +110,9 @@ public:
 
 private:
     bool Begin();
+    // Begin() for a dazazevance: the previous result dropped; false (with the failure) without
+    // search words or texts.
+    bool BeginDazazevance();
     bool Fail(const std::string &message);
     std::unique_ptr<ComputeContext> MakeContext();
     // Texts done of texts altogether, shown on the progress bar.

@@ -76,6 +76,19 @@ protected:
     {
         return ControlValue(form->findChild<QWidget *>(QLatin1String(control)));
     }
+    // Clicks `button` and gives the object name of the modal dialog it opened (closed again).
+    static QString DialogOpenedBy(QAbstractButton *button)
+    {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = dialog->objectName();
+                dialog->reject();
+            }
+        });
+        button->click();
+        return opened;
+    }
 
     vb::test::PrivateWorld world;
     TToolWindowRegistry registry;
@@ -319,15 +332,7 @@ TEST_F(SettingsPages, TheAssociationsButtonOpensTheFileAssociationsWindow)
     auto *button = form->findChild<QAbstractButton *>(QStringLiteral("ButtonAssociate"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
-    QString opened;
-    QTimer::singleShot(0, [&] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            opened = dialog->objectName();
-            dialog->reject();
-        }
-    });
-    button->click();
-    EXPECT_EQ(opened, QStringLiteral("FormFileAssociations"));
+    EXPECT_EQ(DialogOpenedBy(button), QStringLiteral("FormFileAssociations"));
 }
 
 TEST_F(SettingsPages, DialogButtonsOfTheToolPagesOpenTheirDialogsAndBrowseStoresTheFile)
@@ -344,15 +349,7 @@ TEST_F(SettingsPages, DialogButtonsOfTheToolPagesOpenTheirDialogsAndBrowseStores
         pager->setCurrentIndex(static_cast<int>(c.page));
         auto *button = form->findChild<QAbstractButton *>(QLatin1String(c.button));
         ASSERT_NE(button, nullptr) << c.button;
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                opened = dialog->objectName();
-                dialog->reject();
-            }
-        });
-        button->click();
-        EXPECT_EQ(opened, QLatin1String(c.dialog)) << c.button;
+        EXPECT_EQ(DialogOpenedBy(button), QLatin1String(c.dialog)) << c.button;
     }
 
     QString askedIn;
