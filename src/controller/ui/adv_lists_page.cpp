@@ -121,8 +121,8 @@ void TAdvListsPage::Wire()
         { m_ui->ButtonEditLemmaList, m_ui->EditLemmaFile },
         { m_ui->ButtonEditMatchList, m_ui->EditMatchFile },
     };
-    for (const auto &[button, edit] : edits)
-        connect(button, &QAbstractButton::clicked, this, [this, edit] {
+    for (const auto &pair : edits)
+        connect(pair.first, &QAbstractButton::clicked, this, [this, edit = pair.second] {
             // A bare name is a file of the user's folder.
             const QString name = edit->text().trimmed();
             if (m_hooks.edit && !name.isEmpty())

@@ -814,10 +814,10 @@ void TFormVerbariumAdvancedSettings::AdvancedTable(TSettingsTable &table)
                 SetConvertTextFileOptions(v.toBool() ? std::uint8_t(bits | (1u << bit))
                                                      : std::uint8_t(bits & ~(1u << bit)));
             });
-    for (const auto &[control, tool] : kFilterBoxes)
+    for (const auto &box : kFilterBoxes)
         values.Value(
-            control, [tool] { return QVariant(GetUseUserFilter(tool)); },
-            [tool](const QVariant &v) { SetUseUserFilter(tool, v.toBool()); });
+            box.first, [tool = box.second] { return QVariant(GetUseUserFilter(tool)); },
+            [tool = box.second](const QVariant &v) { SetUseUserFilter(tool, v.toBool()); });
 }
 
 // ---- Restore page ----

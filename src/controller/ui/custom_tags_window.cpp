@@ -101,8 +101,9 @@ TFormCustomTags::TFormCustomTags(TCustomTagList &sets, QWidget *parent)
         { ui->ButtonBrowseTagExcludeFile, ui->EditTagExcludeFile },
         { ui->ButtonBrowseTranslateFile, ui->EditTranslateFile },
     };
-    for (const auto &[button, edit] : browsers)
-        connect(button, &QToolButton::clicked, this, [this, edit] { BrowseForFile(edit); });
+    for (const auto &browser : browsers)
+        connect(browser.first, &QToolButton::clicked, this,
+            [this, edit = browser.second] { BrowseForFile(edit); });
 }
 
 TFormCustomTags::~TFormCustomTags() = default;
