@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace vb::markup
@@ -280,16 +281,18 @@ bool WriteDialogPlacement(const QString &iniFile, const QRect &geometry)
 {
     if (QFileInfo::exists(iniFile) && !QFileInfo(iniFile).isFile())
         return false;
-    QSettings ini(iniFile, QSettings::IniFormat);
-    ini.clear();
-    ini.beginGroup(QStringLiteral("Window"));
-    ini.setValue(QStringLiteral("Left"), geometry.x());
-    ini.setValue(QStringLiteral("Top"), geometry.y());
-    ini.setValue(QStringLiteral("Width"), geometry.width());
-    ini.setValue(QStringLiteral("Height"), geometry.height());
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    // The file holds the place alone, so it is written whole (a damaged earlier file, which the
+    // settings writer would refuse to replace, does not keep the place from being saved).
+    QSaveFile file(iniFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("[Window]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                   .arg(geometry.x())
+                   .arg(geometry.y())
+                   .arg(geometry.width())
+                   .arg(geometry.height())
+                   .toLatin1());
+    return file.commit();
 }
 
 // --- media markers ------------------------------------------------------------------------------

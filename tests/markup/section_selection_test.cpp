@@ -171,3 +171,19 @@ TEST(DialogPlacement, RoundTripsAndIgnoresDamagedFiles)
     EXPECT_FALSE(WriteDialogPlacement(folder, QRect(0, 0, 10, 10)));
     EXPECT_EQ(ReadDialogPlacement(folder), std::nullopt);
 }
+
+TEST(DialogPlacement, ADamagedFileIsReplacedWhenThePlaceIsSaved)
+{
+    QTemporaryDir dir;
+    const QString file = SelectionDialogIniFile(SelectionDialog::Within, dir.path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Keys before any section, then the section with a height of 4.
+    f.write("indow]\r\nLeft=120\r\nTop=80\r\nWidth=61\r\nHeight=4\r\n"
+            "[Window]\r\nLeft=120\r\nTop=80\r\nWidth=61\r\nHeight=4\r\n");
+    f.close();
+    const auto place = ReadDialogPlacement(file);
+    ASSERT_TRUE(place.has_value());
+    ASSERT_TRUE(WriteDialogPlacement(file, *place));
+    EXPECT_EQ(ReadDialogPlacement(file), place);
+}
