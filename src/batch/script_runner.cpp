@@ -231,6 +231,20 @@ bool LoadScriptLines(const QString &fileName, QStringList &lines)
     return ReadScriptLines(fileName, lines) == runtime::FileReadStatus::Ok;
 }
 
+QString QuoteMarkupCharacters(QString searchWord)
+{
+    const auto text = vbbuf::GetTextSettings();
+    for (size_t i = 0; i < vbbuf::kMarkerChars && text.ignore_tags[i]; ++i) {
+        const QChar c(text.ignore_tags[i]);
+        if (c == QLatin1Char('*') || c == QLatin1Char(',') || c.isSpace())
+            continue;
+        const qsizetype at = searchWord.indexOf(c);
+        if (at >= 0)
+            searchWord.replace(at, 1, QStringLiteral("\"") + c + QStringLiteral("\""));
+    }
+    return searchWord;
+}
+
 QString LastScriptFileName(const QString &userFolder)
 {
     return QDir(userFolder).filePath(QStringLiteral("last_scriptfile.txt"));
@@ -499,18 +513,7 @@ void ScriptRunner::RunDazazevance(bool indexForm)
     }
     if (LoadScriptFiles() <= 0)
         return;
-    QString node = V(kNode);
-    // Mark-up characters in a search word are taken literally: each one's first occurrence
-    // is quoted.
-    const auto text = vbbuf::GetTextSettings();
-    for (size_t i = 0; i < vbbuf::kMarkerChars && text.ignore_tags[i]; ++i) {
-        const QChar c(text.ignore_tags[i]);
-        if (c == QLatin1Char('*') || c == QLatin1Char(',') || c.isSpace())
-            continue;
-        const qsizetype at = node.indexOf(c);
-        if (at >= 0)
-            node.replace(at, 1, QStringLiteral("\"") + c + QStringLiteral("\""));
-    }
+    const QString node = QuoteMarkupCharacters(V(kNode));
     const uint8_t fmt = m_cmd.format;
     if (!m_cmd.oneAtATime) {
         m_lib.SetupSearchWords(0);

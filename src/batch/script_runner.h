@@ -160,6 +160,10 @@ private:
     std::atomic<bool> m_endRequested{false};
 };
 
+// A search word with mark-up characters taken literally: the first occurrence of each
+// character the text settings ignore as mark-up (other than "*", "," and blanks) is quoted.
+QString QuoteMarkupCharacters(QString searchWord);
+
 // The name of the last script run, kept in "last_scriptfile.txt" in the user's folder.
 QString LastScriptFileName(const QString &userFolder);
 bool WriteLastScriptFile(const QString &userFolder, const QString &scriptFile);

@@ -420,19 +420,7 @@ void DistributedScriptRunner::RunWordListInParts(const batch::ScriptCommand &cmd
 
 QString DistributedScriptRunner::SearchWordOf(const batch::ScriptCommand &cmd) const
 {
-    // Mark-up characters in a search word are taken literally: each one's first occurrence
-    // is quoted (as the single-process runner does).
-    QString node = V(cmd, batch::kNode);
-    const auto text = vbbuf::GetTextSettings();
-    for (size_t i = 0; i < vbbuf::kMarkerChars && text.ignore_tags[i]; ++i) {
-        const QChar c(text.ignore_tags[i]);
-        if (c == QLatin1Char('*') || c == QLatin1Char(',') || c.isSpace())
-            continue;
-        const qsizetype at = node.indexOf(c);
-        if (at >= 0)
-            node.replace(at, 1, QStringLiteral("\"") + c + QStringLiteral("\""));
-    }
-    return node;
+    return batch::QuoteMarkupCharacters(V(cmd, batch::kNode));
 }
 
 void DistributedScriptRunner::RunDazazevanceInParts(const batch::ScriptCommand &cmd)

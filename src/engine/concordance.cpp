@@ -479,7 +479,7 @@ std::string MakeConcordanceContext(std::string_view text, uint32_t offset, uint3
     return out;
 }
 
-void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out)
+static void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out)
 {
     const auto &cs = ctx.settings.conc;
     const int L = std::max(0, cs.collocateLeft), R = std::max(0, cs.collocateRight);
@@ -504,6 +504,17 @@ void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out)
     add("cluster sizes", std::to_string(cl) + "-" + std::to_string(ch));
     add("min. cluster frequency", std::to_string(cs.clusterMinFreq));
     add("stop list", ctx.stopList ? ctx.stopList->fileName : "");
+}
+
+void StartConcordanceResult(const ComputeContext &ctx, const std::vector<std::string> &searchWords,
+                            ConcResult &out)
+{
+    out = ConcResult{};
+    out.header.created = CurrentTimeIso();
+    for (const auto &t : ctx.texts)
+        out.header.texts.push_back(t.Name());
+    RecordConcordanceSettings(ctx, out);
+    out.searchWords = searchWords;
 }
 
 void AddCollocatesAndClusters(const ConcSettings &cs,
@@ -785,12 +796,7 @@ bool ComputeConcordance(ComputeContext &ctx, const std::vector<std::string> &sea
         if (!reasons[t].empty())
             ctx.skipped.push_back(ctx.texts[t].Name() + ": " + reasons[t]);
 
-    out = ConcResult{};
-    out.header.created = CurrentTimeIso();
-    for (const auto &t : ctx.texts)
-        out.header.texts.push_back(t.Name());
-    RecordConcordanceSettings(ctx, out);
-    out.searchWords = searchWords;
+    StartConcordanceResult(ctx, searchWords, out);
     out.hitsFound = hitsFound;
     out.corpusTokens = corpusTokens;
     out.collocateLeft = L;

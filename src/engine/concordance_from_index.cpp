@@ -913,12 +913,7 @@ bool ComputeConcordanceFromIndex(ComputeContext &ctx, const std::vector<std::str
     for (uint32_t x = 0; x < toText.size(); ++x)
         if (toText[x] != UINT32_MAX)
             indexText[toText[x]] = x;
-    out = ConcResult {};
-    out.header.created = CurrentTimeIso();
-    for (const auto &t : ctx.texts)
-        out.header.texts.push_back(t.Name());
-    RecordConcordanceSettings(ctx, out);
-    out.searchWords = searchWords;
+    StartConcordanceResult(ctx, searchWords, out);
     out.hitsFound = hits.size();
     for (uint32_t t = 0; t < ctx.texts.size(); ++t)
         out.corpusTokens += file.texts[indexText[t]].words;

@@ -117,7 +117,9 @@ void AddCollocatesAndClusters(const ConcSettings &cs,
 // Whether every byte is below 0x80.
 bool AllAscii(std::string_view s);
 
-// Records the dazazevance settings in the result's header, as every way of computing it does.
-void RecordConcordanceSettings(const ComputeContext &ctx, ConcResult &out);
+// Starts `out` afresh as every way of computing a dazazevance does: its header (creation time,
+// texts, the dazazevance settings) and its search words.
+void StartConcordanceResult(const ComputeContext &ctx, const std::vector<std::string> &searchWords,
+                            ConcResult &out);
 
 } // namespace vb::engine

@@ -68,6 +68,35 @@ private:
     BinaryWriter m_out;
 };
 
+// kText records for the texts first..end that were not read, with why.
+bool WriteTextReasons(PieceWriter &out, const std::vector<std::string> &reasons, size_t first,
+                      size_t end)
+{
+    BinaryWriter &w = out.Out();
+    end = std::min(end, reasons.size());
+    for (size_t t = first; t < end; ++t) {
+        if (reasons[t].empty())
+            continue;
+        w.U8(kText);
+        w.U64(t);
+        w.Str(reasons[t]);
+        if (!out.EndRecord())
+            return false;
+    }
+    return true;
+}
+
+// A kText record: why a text of the command was not read, kept at its number.
+bool ReadTextReason(BinaryReader &r, std::vector<std::string> &reasons)
+{
+    const uint64_t t = r.U64();
+    std::string reason = r.Str();
+    if (!r.Ok() || t >= reasons.size())
+        return false;
+    reasons[t] = std::move(reason);
+    return true;
+}
+
 } // namespace
 
 uint32_t WordCountTable::Insert(std::string_view key)
@@ -293,16 +322,8 @@ bool SendConcordanceCounts(const ConcordanceCounts &counts, size_t first, size_t
     w.U8(kTotals);
     w.U64(counts.corpusTokens);
     w.U64(counts.hitsFound);
-    end = std::min(end, counts.reasons.size());
-    for (size_t t = first; t < end; ++t) {
-        if (counts.reasons[t].empty())
-            continue;
-        w.U8(kText);
-        w.U64(t);
-        w.Str(counts.reasons[t]);
-        if (!out.EndRecord())
-            return false;
-    }
+    if (!WriteTextReasons(out, counts.reasons, first, end))
+        return false;
     for (const auto *e : Sorted(counts.collocates)) {
         w.U8(kCollocate);
         w.Str(e->first);
@@ -329,14 +350,8 @@ bool MergeConcordanceCounts(ConcordanceCounts &counts, const ReceivePiece &recei
             counts.corpusTokens += r.U64();
             counts.hitsFound += r.U64();
             return r.Ok();
-        case kText: {
-            const uint64_t t = r.U64();
-            std::string reason = r.Str();
-            if (!r.Ok() || t >= counts.reasons.size())
-                return false;
-            counts.reasons[t] = std::move(reason);
-            return true;
-        }
+        case kText:
+            return ReadTextReason(r, counts.reasons);
         case kCollocate: {
             std::string word = r.Str();
             const uint32_t n = r.U32();
@@ -686,16 +701,8 @@ bool SendWholeListPart(const WholeListCounts &counts, size_t first, size_t end,
     w.U8(kTotals);
     w.U64(counts.corpusTokens);
     w.U64(0);
-    end = std::min(end, counts.reasons.size());
-    for (size_t t = first; t < end; ++t) {
-        if (counts.reasons[t].empty())
-            continue;
-        w.U8(kText);
-        w.U64(t);
-        w.Str(counts.reasons[t]);
-        if (!out.EndRecord())
-            return false;
-    }
+    if (!WriteTextReasons(out, counts.reasons, first, end))
+        return false;
     for (size_t i = 0; i < counts.words.size(); ++i) {
         w.U8(kType);
         w.Str(counts.words[i]);
@@ -729,14 +736,8 @@ public:
             m_counts.corpusTokens += r.U64();
             r.U64();
             return r.Ok();
-        case kText: {
-            const uint64_t t = r.U64();
-            std::string reason = r.Str();
-            if (!r.Ok() || t >= m_counts.reasons.size())
-                return false;
-            m_counts.reasons[t] = std::move(reason);
-            return true;
-        }
+        case kText:
+            return ReadTextReason(r, m_counts.reasons);
         case kType: {
             std::string word = r.Str();
             const uint64_t f = r.U64();

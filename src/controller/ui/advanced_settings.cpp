@@ -125,11 +125,6 @@ constexpr TagGroup kTagGroups[] = {
         "ButtonEditTagsTranslate" },
 };
 
-template <typename T> T *Child(QWidget *form, const char *name)
-{
-    return form->findChild<T *>(QLatin1String(name));
-}
-
 template <typename Form> QWidget *MakeForm(QWidget *parent)
 {
     auto *w = new QWidget(parent);

@@ -89,11 +89,6 @@ QString StoredMarker(const QString &readable)
 namespace
 {
 
-template <typename T> T *Child(QWidget *form, const char *name)
-{
-    return form->findChild<T *>(QLatin1String(name));
-}
-
 // Makes the form of a generated Designer class inside `parent`.
 template <typename Form> QWidget *SetUp(QWidget *parent)
 {

@@ -52,6 +52,11 @@ public:
 };
 
 QWidget *FindControl(QWidget *page, const QString &name);
+// The child of `form` of type T named `name` (null when there is none).
+template <typename T> T *Child(QWidget *form, const char *name)
+{
+    return form->findChild<T *>(QLatin1String(name));
+}
 
 // Rows over one record of the buffer.
 template <typename Record> class TRecordRows : public TRowGroup
